@@ -1,0 +1,28 @@
+// Integers and extended floats as the decimal text of the text form, and back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "formfile/extended.h"
+
+namespace formfile {
+
+// Signed decimal text: "-" before negative values, no leading zeros.
+std::string IntegerText(std::int32_t value);
+
+// At most 15 significant digits, DecimalPoint between integer and fraction
+// digits, scientific form with an upper-case "E" outside 1E-4 .. 1E15, "0"
+// for zeros and denormals, "INF" and "NAN" without a sign.
+std::string FloatText(const Extended& value);
+
+// Decimal with an optional sign, or "$" and hex digits (the 32-bit pattern);
+// leading spaces allowed. EConvertError "'%s' is not a valid integer value".
+std::int32_t ParseInteger(std::string_view text);
+
+// Decimal digits, DecimalPoint, exponent; leading and trailing spaces allowed.
+// EConvertError "'%s' is not a valid floating point value".
+Extended ParseFloat(std::string_view text);
+
+}  // namespace formfile

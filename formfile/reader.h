@@ -1,0 +1,68 @@
+// TReader takes a binary form stream apart value by value, reading its input
+// through a buffer: the input is asked for data only when the buffer is used
+// up, and a refill that delivers nothing raises "Stream read error".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "formfile/extended.h"
+#include "formfile/stream.h"
+#include "formfile/valuetag.h"
+
+namespace formfile {
+
+// The flags of an object prefix (0 when the record has none) and the child
+// position, which is set only when PositionFlag is among the flags.
+struct ObjectPrefix {
+  std::uint8_t flags = 0;
+  std::int32_t position = 0;
+};
+
+class TReader {
+ public:
+  static constexpr std::size_t kBufferSize = 4096;
+  static constexpr std::size_t kSkipChunk = 256;
+
+  explicit TReader(TStream& input, std::size_t buffer_size = kBufferSize);
+  ~TReader();  // releases, when Release has not run yet
+  TReader(const TReader&) = delete;
+  TReader& operator=(const TReader&) = delete;
+
+  void CheckSignature();
+  ObjectPrefix FetchObjectPrefix();
+  std::string FetchName();
+  std::uint8_t FetchTag();
+  std::uint8_t PeekTag();
+  bool AtEndMarker();
+  void ExpectTag(ValueTag tag);
+  void ExpectListStart() { ExpectTag(ValueTag::List); }
+  void ExpectEndMarker() { ExpectTag(ValueTag::Null); }
+  std::int32_t FetchInteger();
+  Extended FetchFloat();
+  std::string FetchString();
+  std::string FetchIdentifier();
+  void FetchBytes(void* bytes, std::size_t count);
+  void SkipOneValue();
+
+  // Gives the bytes read ahead but not consumed back to the input, so that it
+  // stands just after the last byte consumed. Runs once; raises nothing.
+  void Release();
+
+ private:
+  void Refill();
+  void SkipBytes(std::size_t count);
+  void SkipValue(int depth);
+  [[noreturn]] static void InvalidValue();
+
+  TStream& input_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
+  std::size_t end_ = 0;       // valid bytes in the buffer
+  std::size_t position_ = 0;  // next unconsumed byte
+  bool released_ = false;
+};
+
+}  // namespace formfile

@@ -1,0 +1,61 @@
+#include "formfile/settings.h"
+
+#include <langinfo.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstring>
+#include <string>
+
+namespace formfile {
+
+namespace {
+
+char decimal_point = '.';
+
+LeadBytes& MutableLeadBytes() {
+  static LeadBytes table;
+  return table;
+}
+
+LeadBytes Range(LeadBytes table, unsigned first, unsigned last) {
+  for (unsigned b = first; b <= last; ++b) table.set(b);
+  return table;
+}
+
+}  // namespace
+
+char DecimalPoint() { return decimal_point; }
+void SetDecimalPoint(char separator) { decimal_point = separator; }
+
+const LeadBytes& LeadByteTable() { return MutableLeadBytes(); }
+void SetLeadByteTable(const LeadBytes& table) { MutableLeadBytes() = table; }
+
+LeadBytes LeadBytesForCharset(std::string_view charset) {
+  std::string name;
+  for (char c : charset) {
+    if (c == '-' || c == '_') continue;
+    name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  if (name == "SJIS" || name == "SHIFTJIS" || name == "CP932" || name == "WINDOWS31J" ||
+      name == "MSKANJI")
+    return Range(Range({}, 0x81, 0x9F), 0xE0, 0xFC);
+  if (name == "GBK" || name == "CP936" || name == "GB2312" || name == "EUCCN" ||
+      name == "GB18030" || name == "EUCKR" || name == "CP949" || name == "UHC" ||
+      name == "BIG5" || name == "CP950" || name == "BIG5HKSCS")
+    return Range({}, 0x81, 0xFE);
+  return {};
+}
+
+void InitSettingsFromLocale() {
+  const std::lconv* conventions = std::localeconv();
+  const char* separator = conventions != nullptr ? conventions->decimal_point : nullptr;
+  SetDecimalPoint(separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.');
+  const char* charset = nl_langinfo(CODESET);
+  SetLeadByteTable(LeadBytesForCharset(charset != nullptr ? charset : ""));
+}
+
+DecimalPointGuard::DecimalPointGuard() : saved_(DecimalPoint()) { SetDecimalPoint('.'); }
+DecimalPointGuard::~DecimalPointGuard() { SetDecimalPoint(saved_); }
+
+}  // namespace formfile

@@ -1,0 +1,169 @@
+#include "formfile/stream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "formfile/errors.h"
+
+namespace formfile {
+
+std::int64_t TStream::Size() {
+  const std::int64_t position = Seek(0, SeekOrigin::Current);
+  const std::int64_t size = Seek(0, SeekOrigin::End);
+  Seek(position, SeekOrigin::Begin);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+  if (count != 0 && Read(buffer, count) != count)
+    throw EReadError(std::string(messages::kStreamReadError));
+}
+
+void TStream::WriteBuffer(const void* buffer, std::size_t count) {
+  if (count != 0 && Write(buffer, count) != count)
+    throw EWriteError(std::string(messages::kStreamWriteError));
+}
+
+// ---------------------------------------------------------------- memory
+
+TMemoryStream::~TMemoryStream() { std::free(memory_); }
+
+void* TMemoryStream::Reallocate(void* memory, std::size_t capacity) {
+  if (capacity == 0) {
+    std::free(memory);
+    return nullptr;
+  }
+  return std::realloc(memory, capacity);
+}
+
+void TMemoryStream::Reserve(std::size_t needed) {
+  if (needed <= capacity_) return;
+  if (needed > std::numeric_limits<std::size_t>::max() - (kGrowthStep - 1))
+    throw EStreamError(std::string(messages::kMemoryStreamError));
+  const std::size_t capacity = (needed + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+  void* grown = Reallocate(memory_, capacity);
+  if (grown == nullptr) throw EStreamError(std::string(messages::kMemoryStreamError));
+  memory_ = static_cast<char*>(grown);
+  capacity_ = capacity;
+}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+  if (position_ >= size_ || count == 0) return 0;
+  const std::size_t available = size_ - position_;
+  if (count > available) count = available;
+  std::memcpy(buffer, memory_ + position_, count);
+  position_ += count;
+  return count;
+}
+
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return 0;
+  if (count > std::numeric_limits<std::size_t>::max() - position_)
+    throw EStreamError(std::string(messages::kMemoryStreamError));
+  const std::size_t end = position_ + count;
+  if (end > size_) {
+    Reserve(end);
+    if (position_ > size_) std::memset(memory_ + size_, 0, position_ - size_);
+    size_ = end;
+  }
+  std::memcpy(memory_ + position_, buffer, count);
+  position_ = end;
+  return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  std::int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = static_cast<std::int64_t>(position_);
+  if (origin == SeekOrigin::End) base = static_cast<std::int64_t>(size_);
+  std::int64_t target = base + offset;
+  if (target < 0) target = 0;
+  position_ = static_cast<std::size_t>(target);
+  return target;
+}
+
+void TMemoryStream::SetSize(std::size_t size) {
+  Reserve(size);
+  if (size > size_) std::memset(memory_ + size_, 0, size - size_);
+  size_ = size;
+  if (position_ > size_) position_ = size_;
+}
+
+void TMemoryStream::Clear() {
+  memory_ = static_cast<char*>(Reallocate(memory_, 0));
+  size_ = capacity_ = position_ = 0;
+}
+
+// ---------------------------------------------------------------- handle
+
+std::size_t THandleStream::Read(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::read(handle_, static_cast<char*>(buffer) + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t THandleStream::Write(const void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::write(handle_, static_cast<const char*>(buffer) + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  return done;
+}
+
+std::int64_t THandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  int whence = SEEK_SET;
+  if (origin == SeekOrigin::Current) whence = SEEK_CUR;
+  if (origin == SeekOrigin::End) whence = SEEK_END;
+  return static_cast<std::int64_t>(::lseek(handle_, static_cast<off_t>(offset), whence));
+}
+
+// ---------------------------------------------------------------- file
+
+namespace {
+
+int OpenLocked(const std::string& path, TFileStream::Mode mode) {
+  const bool create = mode == TFileStream::Mode::Create;
+  const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return -1;
+  struct stat info {};
+  bool usable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (usable && create && (info.st_mode & 0222) == 0) usable = false;  // read-only
+  if (usable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) usable = false;   // held elsewhere
+  if (usable && create && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) usable = false;
+  if (!usable) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, Mode mode)
+    : THandleStream(OpenLocked(path, mode)), path_(path) {
+  if (handle_ < 0) {
+    if (mode == Mode::Create) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+    throw EFOpenError(FormatMessage(messages::kCannotOpenFile, path));
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (handle_ >= 0) ::close(handle_);  // closing drops the lock
+}
+
+}  // namespace formfile

@@ -1,0 +1,110 @@
+// Byte streams: a position, a size, plain reads and writes that report how
+// much they handled, and checked ones that raise when they fall short.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace formfile {
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+ public:
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+  virtual ~TStream() = default;
+
+  // Plain read and write: return the count of bytes handled, raise nothing.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  // Moves the position and returns the new one (-1 when the stream cannot move).
+  virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+
+  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
+  virtual std::int64_t Size();
+
+  // Checked read and write: EReadError "Stream read error" / EWriteError
+  // "Stream write error" when fewer bytes than `count` are handled.
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+};
+
+// A growable stream in memory. Its capacity grows in whole multiples of 8192
+// bytes; when it cannot grow, EStreamError "Out of memory while expanding
+// memory stream". Reading past the end delivers fewer bytes; writing past the
+// end fills the gap with zeros.
+class TMemoryStream : public TStream {
+ public:
+  static constexpr std::size_t kGrowthStep = 8192;
+
+  TMemoryStream() = default;
+  ~TMemoryStream() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(size_); }
+
+  const char* Memory() const { return memory_; }
+  std::size_t Capacity() const { return capacity_; }
+  void SetSize(std::size_t size);
+  void Clear();
+
+ protected:
+  // Resizes the block to `capacity` bytes (0 frees it). Returns nullptr when
+  // the memory cannot be had, leaving the old block valid. Tests override it
+  // to cap the capacity.
+  virtual void* Reallocate(void* memory, std::size_t capacity);
+
+ private:
+  void Reserve(std::size_t needed);
+
+  char* memory_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t position_ = 0;
+};
+
+// A stream on an open file descriptor; the caller keeps the descriptor.
+class THandleStream : public TStream {
+ public:
+  explicit THandleStream(int handle) : handle_(handle) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  int Handle() const { return handle_; }
+
+ protected:
+  int handle_;
+};
+
+// A stream on a named file, kept from others while it is open: an exclusive
+// advisory lock (flock) is taken without waiting, and an open fails when
+// another holder has one.
+//   OpenRead: an existing file, for reading only; failures raise EFOpenError
+//     "Cannot open file %s".
+//   Create: created, or truncated once the lock is held, for reading and
+//     writing; failures raise EFCreateError "Cannot create file %s". Because
+//     the lock comes before the truncation, a name that leads to a file we
+//     hold open already (a link to the input) fails and leaves that file as it
+//     was. A file without any write permission bit counts as read-only, also
+//     for the superuser.
+class TFileStream : public THandleStream {
+ public:
+  enum class Mode { OpenRead, Create };
+
+  TFileStream(const std::string& path, Mode mode);
+  ~TFileStream() override;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace formfile

@@ -1,0 +1,72 @@
+#include "formfile/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <stdexcept>
+
+namespace formfile {
+namespace {
+
+TEST(Settings, DecimalPointGuardRestoresOnEveryPath) {
+  SetDecimalPoint(',');
+  {
+    DecimalPointGuard guard;
+    EXPECT_EQ(DecimalPoint(), '.');
+  }
+  EXPECT_EQ(DecimalPoint(), ',');
+  try {
+    DecimalPointGuard guard;
+    throw std::runtime_error("conversion failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(DecimalPoint(), ',');
+  SetDecimalPoint('.');
+}
+
+TEST(Settings, LeadBytesOfTheDoubleByteCodePages) {
+  struct Row {
+    const char* charset;
+    unsigned first_lead, last_lead;  // inclusive; 0, 0 for none
+    unsigned not_lead;
+  };
+  const Row rows[] = {
+      {"SHIFT_JIS", 0x81, 0x9F, 0xA0},  // 0xE0..0xFC too, checked below
+      {"CP932", 0x81, 0x9F, 0xFD},
+      {"GBK", 0x81, 0xFE, 0x80},
+      {"EUC-KR", 0x81, 0xFE, 0xFF},
+      {"BIG5", 0x81, 0xFE, 0x40},
+      {"UTF-8", 0, 0, 0xC3},
+      {"ISO-8859-1", 0, 0, 0xE9},
+      {"ANSI_X3.4-1968", 0, 0, 0x81},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.charset);
+    const LeadBytes table = LeadBytesForCharset(row.charset);
+    if (row.first_lead == 0) {
+      EXPECT_TRUE(table.none());
+      continue;
+    }
+    EXPECT_TRUE(table.test(row.first_lead));
+    EXPECT_TRUE(table.test(row.last_lead));
+    EXPECT_FALSE(table.test(row.first_lead - 1));
+    EXPECT_FALSE(table.test(row.not_lead));
+    EXPECT_FALSE(table.test('\\'));
+  }
+  const LeadBytes sjis = LeadBytesForCharset("Shift_JIS");
+  EXPECT_TRUE(sjis.test(0xE0));
+  EXPECT_TRUE(sjis.test(0xFC));
+  EXPECT_EQ(sjis.count(), (0x9Fu - 0x81u + 1) + (0xFCu - 0xE0u + 1));
+}
+
+TEST(Settings, InitialisedFromTheCurrentLocale) {
+  std::setlocale(LC_ALL, "C");
+  SetDecimalPoint(',');
+  SetLeadByteTable(LeadBytesForCharset("GBK"));
+  InitSettingsFromLocale();
+  EXPECT_EQ(DecimalPoint(), '.');
+  EXPECT_TRUE(LeadByteTable().none());
+}
+
+}  // namespace
+}  // namespace formfile

@@ -1,0 +1,149 @@
+#include "formfile/stream.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "formfile/errors.h"
+#include "temp_folder.h"
+#include "test_streams.h"
+
+namespace formfile {
+namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+using testing_support::CappedMemoryStream;
+using testing_support::ReadFile;
+using testing_support::ShortWriteStream;
+using testing_support::StreamBytes;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+TEST(MemoryStream, GrowsInWholeStepsAndReadsShortAtTheEnd) {
+  TMemoryStream stream;
+  EXPECT_EQ(stream.Capacity(), 0u);
+  stream.WriteBuffer("abc", 3);
+  EXPECT_EQ(stream.Capacity(), 8192u);
+  std::string block(8190, 'x');
+  stream.WriteBuffer(block.data(), block.size());
+  EXPECT_EQ(stream.Size(), 8193);
+  EXPECT_EQ(stream.Capacity(), 16384u);
+
+  stream.SetPosition(8190);
+  char tail[8] = {};
+  EXPECT_EQ(stream.Read(tail, sizeof tail), 3u);  // plain read: fewer bytes, no error
+  EXPECT_EQ(std::string(tail, 3), "xxx");
+  EXPECT_EQ(stream.Read(tail, sizeof tail), 0u);
+  stream.SetPosition(8190);
+  EXPECT_THAT([&] { stream.ReadBuffer(tail, 4); },
+              ThrowsMessage<EReadError>(StrEq("Stream read error")));
+}
+
+TEST(MemoryStream, WritingBeyondTheEndFillsTheGapWithZeros) {
+  TMemoryStream stream;
+  stream.Seek(5, SeekOrigin::Begin);
+  stream.WriteBuffer("z", 1);
+  EXPECT_EQ(StreamBytes(stream), std::string("\0\0\0\0\0z", 6));
+  EXPECT_EQ(stream.Seek(-2, SeekOrigin::End), 4);
+}
+
+TEST(MemoryStream, FailsToGrowWithItsOwnError) {
+  CappedMemoryStream stream(8192);
+  std::string block(8192, 'a');
+  stream.WriteBuffer(block.data(), block.size());
+  EXPECT_THAT([&] { stream.WriteBuffer("b", 1); },
+              ThrowsMessage<EStreamError>(StrEq("Out of memory while expanding memory stream")));
+  EXPECT_EQ(stream.Size(), 8192);  // the stream keeps what it had
+  EXPECT_EQ(StreamBytes(stream), block);
+}
+
+TEST(Stream, CheckedWriteFailsWhenFewerBytesAreTaken) {
+  ShortWriteStream stream(2);
+  EXPECT_EQ(stream.Write("abc", 3), 2u);
+  EXPECT_THAT([&] { stream.WriteBuffer("abc", 3); },
+              ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+}
+
+class FileStreamTest : public testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(FileStreamTest, OpensReadsCreatesAndTruncates) {
+  const std::string input = folder_ / "in.dfm";
+  const std::string output = folder_ / "out.txt";
+  WriteFile(input, "hello");
+  WriteFile(output, "old contents that must go");
+  {
+    TFileStream in(input, TFileStream::Mode::OpenRead);
+    TFileStream out(output, TFileStream::Mode::Create);
+    EXPECT_EQ(in.Size(), 5);
+    char bytes[5];
+    in.ReadBuffer(bytes, 5);
+    out.WriteBuffer(bytes, 5);
+    EXPECT_EQ(out.Position(), 5);
+  }
+  EXPECT_EQ(ReadFile(output), "hello");
+}
+
+TEST_F(FileStreamTest, FailuresNameThePath) {
+  const std::string missing = folder_ / "no such file.dfm";
+  EXPECT_THAT([&] { TFileStream(missing, TFileStream::Mode::OpenRead); },
+              ThrowsMessage<EFOpenError>(StrEq("Cannot open file " + missing)));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  const std::string directory = folder_ / "Forms.dfm";
+  std::filesystem::create_directory(directory);
+  EXPECT_THAT([&] { TFileStream(directory, TFileStream::Mode::OpenRead); },
+              ThrowsMessage<EFOpenError>(StrEq("Cannot open file " + directory)));
+  EXPECT_THAT([&] { TFileStream(directory, TFileStream::Mode::Create); },
+              ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + directory)));
+
+  const std::string no_folder = folder_ / "missing/out.txt";
+  EXPECT_THAT([&] { TFileStream(no_folder, TFileStream::Mode::Create); },
+              ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + no_folder)));
+}
+
+TEST_F(FileStreamTest, ReadOnlyOutputIsRefusedAndKept) {
+  const std::string output = folder_ / "out.txt";
+  WriteFile(output, "keep me");
+  std::filesystem::permissions(output, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+  EXPECT_THROW(TFileStream(output, TFileStream::Mode::Create), EFCreateError);
+  EXPECT_EQ(ReadFile(output), "keep me");
+}
+
+TEST_F(FileStreamTest, AFileHeldElsewhereCannotBeOpened) {
+  const std::string path = folder_ / "held.dfm";
+  WriteFile(path, "data");
+  const int other = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_THROW(TFileStream(path, TFileStream::Mode::OpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream(path, TFileStream::Mode::Create), EFCreateError);
+  EXPECT_EQ(ReadFile(path), "data");
+  ::close(other);
+  EXPECT_NO_THROW(TFileStream(path, TFileStream::Mode::OpenRead));
+}
+
+TEST_F(FileStreamTest, AnOutputThatLeadsToTheOpenInputLeavesItIntact) {
+  const std::string input = folder_ / "Main.dfm";
+  WriteFile(input, "the user's form");
+  std::filesystem::create_symlink(input, folder_ / "Main.dfm.txt");
+  std::filesystem::create_hard_link(input, folder_ / "Hard.dfm.txt");
+  TFileStream in(input, TFileStream::Mode::OpenRead);
+  for (const char* name : {"Main.dfm.txt", "Hard.dfm.txt"}) {
+    const std::string output = folder_ / name;
+    EXPECT_THAT([&] { TFileStream(output, TFileStream::Mode::Create); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
+  }
+  EXPECT_EQ(ReadFile(input), "the user's form");
+}
+
+}  // namespace
+}  // namespace formfile
