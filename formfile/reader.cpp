@@ -1,0 +1,241 @@
+#include "formfile/reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "formfile/errors.h"
+
+namespace formfile {
+
+namespace {
+
+std::int32_t LittleEndian32(const std::uint8_t* bytes) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                   static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// Long strings are read in pieces of this size, so that a declared length
+// costs memory only as its bytes actually arrive.
+constexpr std::size_t kStringPiece = 64 * 1024;
+
+}  // namespace
+
+TReader::TReader(TStream& input, std::size_t buffer_size)
+    : input_(input), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
+
+TReader::~TReader() { Release(); }
+
+void TReader::Release() {
+  if (released_) return;
+  released_ = true;
+  if (position_ < end_) input_.Seek(-static_cast<std::int64_t>(end_ - position_), SeekOrigin::Current);
+  end_ = position_ = 0;
+}
+
+void TReader::InvalidValue() { throw EReadError(std::string(messages::kInvalidPropertyValue)); }
+
+void TReader::Refill() {
+  end_ = input_.Read(buffer_.get(), capacity_);
+  position_ = 0;
+  if (end_ == 0) throw EReadError(std::string(messages::kStreamReadError));
+}
+
+void TReader::FetchBytes(void* bytes, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(bytes);
+  while (count > 0) {
+    if (position_ == end_) Refill();
+    const std::size_t take = std::min(count, end_ - position_);
+    std::memcpy(out, buffer_.get() + position_, take);
+    position_ += take;
+    out += take;
+    count -= take;
+  }
+}
+
+void TReader::SkipBytes(std::size_t count) {
+  std::uint8_t scratch[kSkipChunk];
+  while (count > 0) {
+    const std::size_t take = std::min(count, kSkipChunk);
+    FetchBytes(scratch, take);
+    count -= take;
+  }
+}
+
+std::uint8_t TReader::FetchTag() {
+  if (position_ == end_) Refill();
+  return buffer_[position_++];
+}
+
+std::uint8_t TReader::PeekTag() {
+  const std::uint8_t tag = FetchTag();
+  --position_;  // the byte was just taken from the buffer, so it is still there
+  return tag;
+}
+
+bool TReader::AtEndMarker() { return PeekTag() == TagByte(ValueTag::Null); }
+
+void TReader::CheckSignature() {
+  char signature[4];
+  FetchBytes(signature, sizeof signature);
+  if (std::memcmp(signature, kFormSignature, sizeof signature) != 0)
+    throw EReadError(std::string(messages::kInvalidStreamFormat));
+}
+
+ObjectPrefix TReader::FetchObjectPrefix() {
+  ObjectPrefix prefix;
+  if (IsPrefixByte(PeekTag())) {
+    prefix.flags = FetchTag() & 0x0F;
+    if (prefix.flags & PositionFlag) prefix.position = FetchInteger();
+  }
+  return prefix;
+}
+
+std::string TReader::FetchName() {
+  const std::uint8_t length = FetchTag();
+  std::string name(length, '\0');
+  FetchBytes(name.data(), length);
+  return name;
+}
+
+void TReader::ExpectTag(ValueTag tag) {
+  if (FetchTag() == TagByte(tag)) return;
+  --position_;
+  SkipOneValue();
+  InvalidValue();
+}
+
+std::int32_t TReader::FetchInteger() {
+  std::uint8_t bytes[4];
+  switch (FetchTag()) {
+    case TagByte(ValueTag::Int8):
+      FetchBytes(bytes, 1);
+      return static_cast<std::int8_t>(bytes[0]);
+    case TagByte(ValueTag::Int16):
+      FetchBytes(bytes, 2);
+      return static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+    case TagByte(ValueTag::Int32):
+      FetchBytes(bytes, 4);
+      return LittleEndian32(bytes);
+    default:
+      InvalidValue();
+  }
+}
+
+Extended TReader::FetchFloat() {
+  if (FetchTag() == TagByte(ValueTag::Extended)) {
+    std::uint8_t bytes[Extended::kByteCount];
+    FetchBytes(bytes, sizeof bytes);
+    return Extended::FromBytes(bytes);
+  }
+  --position_;
+  return Extended::FromInt32(FetchInteger());
+}
+
+std::string TReader::FetchString() {
+  std::uint32_t length = 0;
+  switch (FetchTag()) {
+    case TagByte(ValueTag::ShortString):
+      length = FetchTag();
+      break;
+    case TagByte(ValueTag::LongString): {
+      std::uint8_t bytes[4];
+      FetchBytes(bytes, 4);
+      length = static_cast<std::uint32_t>(LittleEndian32(bytes));
+      // A length of 2^31 or more is no real string: the form is damaged.
+      if (length >= 0x80000000u) throw EReadError(std::string(messages::kStreamReadError));
+      break;
+    }
+    default:
+      InvalidValue();
+  }
+  std::string text;
+  try {
+    // Grow with the bytes that arrive, never by the declared length at once:
+    // a damaged length then ends in "Stream read error" when the input runs dry.
+    while (text.size() < length) {
+      const std::size_t have = text.size();
+      const std::size_t take = std::min<std::size_t>(length - have, kStringPiece);
+      text.resize(have + take);
+      FetchBytes(text.data() + have, take);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(std::string(messages::kOutOfMemory));
+  }
+  return text;
+}
+
+std::string TReader::FetchIdentifier() {
+  switch (FetchTag()) {
+    case TagByte(ValueTag::Identifier):
+      return FetchName();
+    case TagByte(ValueTag::False):
+      return "False";
+    case TagByte(ValueTag::True):
+      return "True";
+    case TagByte(ValueTag::Nil):
+      return "nil";
+    default:
+      InvalidValue();
+  }
+}
+
+void TReader::SkipOneValue() { SkipValue(0); }
+
+void TReader::SkipValue(int depth) {
+  if (depth >= kMaxNestingDepth) throw EReadError(std::string(messages::kNestingTooDeep));
+  std::uint8_t bytes[4];
+  switch (static_cast<ValueTag>(FetchTag() & 0x7F)) {
+    case ValueTag::List:
+      while (!AtEndMarker()) SkipValue(depth + 1);
+      ExpectEndMarker();
+      break;
+    case ValueTag::Int8:
+      SkipBytes(1);
+      break;
+    case ValueTag::Int16:
+      SkipBytes(2);
+      break;
+    case ValueTag::Int32:
+      SkipBytes(4);
+      break;
+    case ValueTag::Extended:
+      SkipBytes(Extended::kByteCount);
+      break;
+    case ValueTag::ShortString:
+    case ValueTag::Identifier:
+      SkipBytes(FetchTag());
+      break;
+    case ValueTag::Binary:
+    case ValueTag::LongString: {
+      FetchBytes(bytes, 4);
+      const std::int32_t length = LittleEndian32(bytes);
+      if (length > 0) SkipBytes(static_cast<std::size_t>(length));
+      break;
+    }
+    case ValueTag::Set:
+      while (const std::uint8_t length = FetchTag()) SkipBytes(length);
+      break;
+    case ValueTag::Collection:
+      while (!AtEndMarker()) {
+        const std::uint8_t tag = PeekTag();
+        if (tag == TagByte(ValueTag::Int8) || tag == TagByte(ValueTag::Int16) ||
+            tag == TagByte(ValueTag::Int32))
+          SkipValue(depth + 1);
+        FetchTag();  // the item's list start, whatever it holds
+        while (!AtEndMarker()) {
+          SkipBytes(FetchTag());  // property name
+          SkipValue(depth + 1);
+        }
+        ExpectEndMarker();
+      }
+      ExpectEndMarker();
+      break;
+    default:  // Null, False, True, Nil and the unassigned tags: the tag alone
+      break;
+  }
+}
+
+}  // namespace formfile
