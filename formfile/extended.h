@@ -30,6 +30,8 @@ class Extended {
 
   // Exact: every 32-bit integer is an extended value.
   static Extended FromInt32(std::int32_t value);
+  // Exact too: the significand holds all 64 bits.
+  static Extended FromUInt64(std::uint64_t value);
 
   bool Negative() const { return (sign_exponent_ & kSignMask) != 0; }
   std::uint16_t BiasedExponent() const { return sign_exponent_ & kExponentMask; }
@@ -43,19 +45,33 @@ class Extended {
   std::uint16_t sign_exponent_ = 0;
 };
 
-// Exceptions that an operation met; they do not stop the computation.
+// Exceptions that an operation met; they do not stop the computation. Flags
+// are only ever set, so one set can collect a whole chain of operations.
 struct ExtendedFlags {
   bool overflow = false;  // a finite result too large: it became an infinity
-  bool invalid = false;   // no meaningful result (0 * inf, 0 / 0, inf / inf): a NaN
+  // No meaningful result (0 * inf, 0 / 0, inf / inf, inf - inf, a signaling
+  // NaN or an encoding the x87 unit refuses as an operand): a NaN.
+  bool invalid = false;
+  bool divide_by_zero = false;  // a finite non-zero value divided by zero: an infinity
 };
 
-// Rounded to nearest, ties to even; overflow gives an infinity of the right
-// sign, and tiny results become denormals (or zero) by the same rounding.
+// The three operations behave as the x87 unit does at 64-bit precision with
+// every exception masked. Finite results are rounded once to the nearest
+// extended value, ties to even; tiny results become denormals (or zero) by
+// that same rounding, and one that rounds up to 2^-16382 is the smallest
+// normal. Overflow gives an infinity of the right sign. A NaN operand makes
+// the result that NaN, made quiet (of a quiet and a signaling NaN, the quiet
+// one; of two of a kind, the larger significand, then the positive one), and
+// a signaling NaN sets `invalid`. Unnormals, pseudo-infinities and pseudo-NaNs are invalid
+// operands (the default NaN, sign set, significand C000000000000000);
+// pseudo-denormals count as the denormal of the same value. An exact zero sum
+// of finite values is +0. Results are always canonical encodings.
 Extended Multiply(const Extended& a, const Extended& b, ExtendedFlags& flags);
 Extended Divide(const Extended& a, const Extended& b, ExtendedFlags& flags);
 Extended Add(const Extended& a, const Extended& b, ExtendedFlags& flags);
 
-// The extended value nearest to 10^n, for 0 <= n <= 4608.
+// The extended value nearest to 10^n, for 0 <= n <= 4608 (std::out_of_range
+// otherwise). The table is computed exactly on first use.
 Extended PowerOfTen(int n);
 
 }  // namespace formfile

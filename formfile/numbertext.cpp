@@ -1,9 +1,14 @@
 #include "formfile/numbertext.h"
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
+#include "formfile/bignum.h"
 #include "formfile/errors.h"
+#include "formfile/settings.h"
 
 namespace formfile {
 
@@ -13,12 +18,150 @@ namespace {
   throw EConvertError(FormatMessage(messages::kInvalidInteger, text));
 }
 
+[[noreturn]] void InvalidFloat(std::string_view text) {
+  throw EConvertError(FormatMessage(messages::kInvalidFloat, text));
+}
+
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+constexpr int kRoundedDigits = 18;  // the exact value is first rounded to this many
+constexpr int kWrittenDigits = 15;  // and then cut to this many
+
+using DigitArray = std::array<std::uint8_t, kRoundedDigits>;
+
+// Adds one at digits[last] and carries left. Returns false when every digit
+// up to `last` was a nine: they are then 1 followed by zeros, and the caller's
+// decimal exponent must grow by one.
+bool IncrementDigits(DigitArray& digits, int last) {
+  for (int i = last; i >= 0; --i) {
+    const auto index = static_cast<std::size_t>(i);
+    if (digits[index] != 9) {
+      ++digits[index];
+      return true;
+    }
+    digits[index] = 0;
+  }
+  digits[0] = 1;
+  return false;
+}
+
+constexpr std::uint64_t kTenTo8 = 100000000;
+constexpr std::uint64_t kTenTo9 = 1000000000;
+constexpr std::uint64_t kTenTo17 = 100000000000000000;
+constexpr std::uint64_t kTenTo18 = 1000000000000000000;
+
+// 5^0 .. 5^27, every power of five below 2^63.
+constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
+  std::array<std::uint64_t, 28> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 5;
+  }
+  return powers;
+}();
+
+// A value rounded to 18 significant digits: D * 10^(E-18) with the 18-digit
+// integer D (10^17 <= D < 10^18) and the decimal exponent E.
+struct Rounded {
+  std::uint64_t digits = 0;
+  int exponent = 0;
+
+  // Rounds D to nearest, ties to even, from what was cut off below it; a carry
+  // out of the 18th digit gives 10^17 and bumps E.
+  void RoundUpIf(bool above_half, bool exactly_half) {
+    if (above_half || (exactly_half && (digits & 1) != 0)) {
+      if (++digits == kTenTo18) {
+        digits = kTenTo17;
+        ++exponent;
+      }
+    }
+  }
+};
+
+// The decimal exponent of m * 2^q is this estimate or one more: the value
+// lies in [2^(bits-1), 2^bits), and (bits - 1) * log10(2) stays at least
+// 1e-5 away from every integer over the whole extended range, far more than
+// the error of the double product.
+int EstimateDecimalExponent(std::uint64_t m, int q) {
+  const int bits = 64 - std::countl_zero(m) + q;
+  return static_cast<int>(std::floor((bits - 1) * 0.30102999566398119521)) + 1;
+}
+
+// The common case, values from about 1E-10 to 1E18, in 128-bit integers:
+// value * 10^k = m * 5^k * 2^(k+q) with 5^k in 64 bits and a right shift.
+// Returns false for values outside that range.
+bool RoundWithWideIntegers(std::uint64_t m, int q, Rounded& rounded) {
+  const int estimate = EstimateDecimalExponent(m, q);
+  for (int exponent = estimate; exponent <= estimate + 1; ++exponent) {
+    const int k = kRoundedDigits - exponent;
+    const int shift = -(k + q);
+    if (k < 0 || k >= static_cast<int>(kPowersOfFive.size()) || shift < 1 || shift > 127)
+      return false;
+    const Wide scaled = MultiplyWide(m, kPowersOfFive[static_cast<std::size_t>(k)]);
+    // The integer part is below 10^19 and so fits in 64 bits.
+    const std::uint64_t integer = shift >= 64 ? scaled.high >> (shift - 64)
+                                              : scaled.high << (64 - shift) | scaled.low >> shift;
+    if (integer >= kTenTo18) continue;  // the exponent is the larger one
+    const int half_bit = shift - 1;
+    const std::uint64_t half_word = half_bit >= 64 ? scaled.high : scaled.low;
+    const bool half = (half_word >> (half_bit % 64) & 1) != 0;
+    bool below = (half_word & ((1ull << (half_bit % 64)) - 1)) != 0;
+    if (half_bit >= 64) below = below || scaled.low != 0;
+    rounded = {integer, exponent};
+    rounded.RoundUpIf(half && below, half && !below);
+    return true;
+  }
+  return false;  // not reached: the second exponent always fits
+}
+
+// Any value, with exact bignum arithmetic in the manner of a left-to-right
+// digit loop: the value is scaled into [1, 10) as a fraction num/den, and
+// each group of digits is the integer part of num/den before the remainder is
+// scaled for the next group. Two groups of nine give the 18 digits.
+void RoundWithBignums(std::uint64_t m, int q, Rounded& rounded) {
+  const int estimate = EstimateDecimalExponent(m, q);
+  // num/den = value / 10^estimate, with the powers of two kept apart so that
+  // only their difference is ever shifted in.
+  Bignum num(m);
+  Bignum den(1);
+  int num_twos = q > 0 ? q : 0;
+  int den_twos = q < 0 ? -q : 0;
+  if (estimate >= 0) {
+    den.MultiplyByPowerOfFive(estimate);
+    den_twos += estimate;
+  } else {
+    num.MultiplyByPowerOfFive(-estimate);
+    num_twos -= estimate;
+  }
+  const int common_twos = num_twos < den_twos ? num_twos : den_twos;
+  num.ShiftLeft(num_twos - common_twos);
+  den.ShiftLeft(den_twos - common_twos);
+
+  rounded.exponent = estimate + 1;
+  if (Compare(num, den) < 0) {
+    num.MultiplyByUInt64(10);
+    rounded.exponent = estimate;
+  }
+  den.NormalizeWith(num);
+
+  rounded.digits = 0;
+  for (const std::uint64_t group : {kTenTo8, kTenTo9}) {
+    num.MultiplyByUInt64(group);
+    rounded.digits = rounded.digits * kTenTo9 + num.DivideModulo(den);
+  }
+  // The remainder against half the divisor decides the last digit.
+  num.ShiftLeft(1);
+  const int against_half = Compare(num, den);
+  rounded.RoundUpIf(against_half > 0, against_half == 0);
+}
+
+char DigitChar(std::uint8_t digit) { return static_cast<char>('0' + digit); }
 
 }  // namespace
 
@@ -57,11 +200,156 @@ std::int32_t ParseInteger(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-}  // namespace formfile
+// The rounding happens twice, deliberately: first the exact value to 18
+// significant digits (nearest, ties to even), then those digits to 15 with a
+// 16th digit of 5 or more rounding up. So 0.1234567890123454999 (18 digits
+// ...345500) is written 0.123456789012346. Examples of the layouts: 100,
+// 12.5, 0.0001, 1E-5, 1E15, 1.23456789012346E17, -1.5E-7.
+std::string FloatText(const Extended& value) {
+  const int biased = value.BiasedExponent();
+  if (biased == 0) return "0";
+  if (biased == Extended::kExponentMask) return value.Significand() >> 48 == 0x8000 ? "INF" : "NAN";
+  // Unnormals (integer bit clear) are written from their exact value too; one
+  // whose significand is zero is a zero.
+  if (value.Significand() == 0) return "0";
 
-// TEMPORARY placeholders until float text lands; they must not reach main.
-#include <stdexcept>
-namespace formfile {
-std::string FloatText(const Extended&) { throw std::logic_error("FloatText: not built yet"); }
-Extended ParseFloat(std::string_view) { throw std::logic_error("ParseFloat: not built yet"); }
+  // The exact value rounded to 18 digits, spread out for the cut.
+  const std::uint64_t m = value.Significand();
+  const int q = biased - Extended::kExponentBias - 63;
+  Rounded rounded;
+  if (!RoundWithWideIntegers(m, q, rounded)) RoundWithBignums(m, q, rounded);
+  DigitArray digits;
+  for (int i = kRoundedDigits - 1; i >= 0; --i) {
+    digits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rounded.digits % 10);
+    rounded.digits /= 10;
+  }
+  int exponent = rounded.exponent;
+  if (digits[kWrittenDigits] >= 5 && !IncrementDigits(digits, kWrittenDigits - 1)) ++exponent;
+  int count = kWrittenDigits;
+  while (count > 1 && digits[static_cast<std::size_t>(count - 1)] == 0) --count;
+
+  // At most a sign, "0", the point, three zeros and 15 digits, or a sign, 15
+  // digits, the point and "E-4951".
+  std::array<char, 32> text;
+  std::size_t length = 0;
+  auto put = [&](char c) { text[length++] = c; };
+  auto put_digits = [&](int from, int to) {
+    for (int i = from; i < to; ++i) put(DigitChar(digits[static_cast<std::size_t>(i)]));
+  };
+  if (value.Negative()) put('-');
+  if (exponent > 15 || exponent < -3) {
+    put_digits(0, 1);
+    if (count > 1) {
+      put(DecimalPoint());
+      put_digits(1, count);
+    }
+    put('E');
+    int power = exponent - 1;
+    if (power < 0) {
+      put('-');
+      power = -power;
+    }
+    std::array<char, 8> reversed;
+    std::size_t power_length = 0;
+    do {
+      reversed[power_length++] = static_cast<char>('0' + power % 10);
+      power /= 10;
+    } while (power != 0);
+    while (power_length > 0) put(reversed[--power_length]);
+  } else if (exponent > 0) {
+    for (int i = 0; i < exponent; ++i)
+      put(i < count ? DigitChar(digits[static_cast<std::size_t>(i)]) : '0');
+    if (count > exponent) {
+      put(DecimalPoint());
+      put_digits(exponent, count);
+    }
+  } else {
+    put('0');
+    put(DecimalPoint());
+    for (int i = 0; i < -exponent; ++i) put('0');
+    put_digits(0, count);
+  }
+  return std::string(text.data(), length);
+}
+
+// Every step rounds to the nearest extended value; overflow and invalid
+// operations are collected and fail the whole text at the end. While the
+// digits read so far form an integer below 2^64 they are kept in a plain
+// integer: multiplying by ten and adding a digit are then exact, so the
+// result is the same as the extended steps would give.
+Extended ParseFloat(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < size && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+
+  ExtendedFlags flags;
+  std::uint64_t exact = 0;
+  bool is_exact = true;
+  Extended accumulator;
+  const Extended ten = Extended::FromUInt64(10);
+  auto take_digit = [&](char c) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (is_exact) {
+      if (exact <= (~0ull - digit) / 10) {
+        exact = exact * 10 + digit;
+        return;
+      }
+      accumulator = Extended::FromUInt64(exact);
+      is_exact = false;
+    }
+    accumulator = Multiply(accumulator, ten, flags);
+    accumulator = Add(accumulator, Extended::FromUInt64(digit), flags);
+  };
+  auto is_digit = [&](std::size_t at) { return at < size && text[at] >= '0' && text[at] <= '9'; };
+
+  bool seen = false;
+  for (; is_digit(i); ++i, seen = true) take_digit(text[i]);
+  std::int64_t fraction_digits = 0;
+  if (i < size && text[i] == DecimalPoint()) {
+    seen = true;
+    for (++i; is_digit(i); ++i, ++fraction_digits) take_digit(text[i]);
+  }
+  if (!seen) InvalidFloat(text);
+
+  std::int64_t exponent = 0;
+  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+      exponent_negative = text[i] == '-';
+      ++i;
+    }
+    // The digit that takes the exponent to 500 or beyond is the last one
+    // read; any digit after it is left over and fails the text below.
+    for (; is_digit(i) && exponent < 500; ++i) exponent = exponent * 10 + (text[i] - '0');
+    if (exponent_negative) exponent = -exponent;
+  }
+  while (i < size && text[i] == ' ') ++i;
+  if (i != size) InvalidFloat(text);
+
+  if (is_exact) accumulator = Extended::FromUInt64(exact);
+  const std::int64_t scale = exponent - fraction_digits;
+  const std::int64_t magnitude = scale < 0 ? -scale : scale;
+  if (scale < 0 && magnitude >= 5120) {
+    accumulator = Extended();
+  } else {
+    // Three factors: 10^(s mod 32), 10^(32 * ((s div 32) mod 16)) and
+    // 10^(512 * (s div 512)); a factor of 10^0 changes nothing.
+    const int s = static_cast<int>(magnitude);
+    for (const int power : {s % 32, 32 * (s / 32 % 16), 512 * (s / 512)}) {
+      if (power == 0) continue;
+      accumulator = scale < 0 ? Divide(accumulator, PowerOfTen(power), flags)
+                              : Multiply(accumulator, PowerOfTen(power), flags);
+    }
+  }
+  if (negative) accumulator = accumulator.Negated();
+  if (flags.overflow || flags.invalid) InvalidFloat(text);
+  return accumulator;
+}
+
 }  // namespace formfile
