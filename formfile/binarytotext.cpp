@@ -1,0 +1,361 @@
+#include "formfile/binarytotext.h"
+
+#include <string>
+#include <string_view>
+
+#include "formfile/errors.h"
+#include "formfile/numbertext.h"
+#include "formfile/reader.h"
+#include "formfile/resourceheader.h"
+#include "formfile/settings.h"
+#include "formfile/valuetag.h"
+#include "formfile/writer.h"
+
+namespace formfile {
+
+namespace {
+
+constexpr std::size_t kStringLineBytes = 64;  // bytes of a string value per line
+constexpr std::size_t kHexLineBytes = 32;     // bytes of a binary value per line
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Answers IsTrailByte for rising positions of one string: the walk over the
+// double-byte characters goes on from where the last question left it, so a
+// long string costs one walk, not one per line.
+class TrailByteWalk {
+ public:
+  explicit TrailByteWalk(std::string_view text) : text_(text), lead_bytes_(LeadByteTable()) {}
+
+  // Whether 1-based position i holds the second byte of a double-byte
+  // character; position L + 1 counts as a zero byte.
+  bool IsTrailByte(std::size_t i) {
+    if (lead_bytes_.none()) return false;
+    while (next_ < i) {
+      const std::size_t step = IsLead(next_) ? 2 : 1;
+      if (next_ + step > i) break;
+      next_ += step;
+    }
+    return next_ < i;  // a lead byte stands just before i
+  }
+
+ private:
+  bool IsLead(std::size_t position) const {
+    return position <= text_.size() &&
+           lead_bytes_.test(static_cast<unsigned char>(text_[position - 1]));
+  }
+
+  std::string_view text_;
+  const LeadBytes& lead_bytes_;
+  std::size_t next_ = 1;  // the first byte of the next character
+};
+
+// Raises a depth counter for one nesting level and lowers it on every path.
+class NestingLevel {
+ public:
+  explicit NestingLevel(int& depth) : depth_(depth) {
+    if (++depth_ > kMaxNestingDepth) {
+      --depth_;
+      throw EReadError(std::string(messages::kNestingTooDeep));
+    }
+  }
+  ~NestingLevel() { --depth_; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  int& depth_;
+};
+
+// Raises IndentDepth for a scope and lowers it again on every path.
+class IndentLevel {
+ public:
+  explicit IndentLevel(std::int32_t& depth) : depth_(depth) { ++depth_; }
+  ~IndentLevel() { --depth_; }
+  IndentLevel(const IndentLevel&) = delete;
+  IndentLevel& operator=(const IndentLevel&) = delete;
+
+ private:
+  std::int32_t& depth_;
+};
+
+class Renderer {
+ public:
+  Renderer(TReader& reader, TWriter& writer) : reader_(reader), writer_(writer) {}
+
+  // One object record: its header line, properties, children and "end".
+  void RenderObject() {
+    NestingLevel level(nesting_);
+    RenderHeader();
+    {
+      IndentLevel body(indent_depth_);
+      while (!reader_.AtEndMarker()) RenderProperty();
+      reader_.ExpectEndMarker();
+      while (!reader_.AtEndMarker()) RenderObject();
+      reader_.ExpectEndMarker();
+    }
+    PutIndent();
+    PutText("end");
+    PutText(kLineEnd);
+  }
+
+ private:
+  void PutText(std::string_view text) { writer_.EmitBytes(text.data(), text.size()); }
+
+  void PutIndent() {
+    static constexpr std::string_view kSpaces =
+        "                                                                ";
+    for (std::size_t left = indent_depth_ > 0 ? 2 * static_cast<std::size_t>(indent_depth_) : 0;
+         left > 0;) {
+      const std::size_t take = left < kSpaces.size() ? left : kSpaces.size();
+      PutText(kSpaces.substr(0, take));
+      left -= take;
+    }
+  }
+
+  void PutNewLine() {
+    PutText(kLineEnd);
+    PutIndent();
+  }
+
+  // "object Name: TClass [n]" or "inherited ...", from the prefix and names.
+  void RenderHeader() {
+    const ObjectPrefix prefix = reader_.FetchObjectPrefix();
+    const std::string class_name = reader_.FetchName();
+    const std::string object_name = reader_.FetchName();
+    PutIndent();
+    PutText(prefix.flags & InheritedFlag ? "inherited " : "object ");
+    if (!object_name.empty()) {
+      PutText(object_name);
+      PutText(": ");
+    }
+    PutText(class_name);
+    if (prefix.flags & PositionFlag) {
+      PutText(" [");
+      PutText(IntegerText(prefix.position));
+      PutText("]");
+    }
+    PutText(kLineEnd);
+  }
+
+  // "Name = value"; the indentation goes out before anything is read.
+  void RenderProperty() {
+    PutIndent();
+    PutText(reader_.FetchName());
+    PutText(" = ");
+    RenderValue();
+    PutText(kLineEnd);
+  }
+
+  // One value chosen by the low seven bits of its tag. Returns false, having
+  // written and consumed nothing, for a tag that names no value.
+  bool RenderValue() {
+    switch (static_cast<ValueTag>(reader_.PeekTag() & 0x7F)) {
+      case ValueTag::List:
+        RenderList();
+        return true;
+      case ValueTag::Int8:
+      case ValueTag::Int16:
+      case ValueTag::Int32:
+        PutText(IntegerText(reader_.FetchInteger()));
+        return true;
+      case ValueTag::Extended:
+        PutText(FloatText(reader_.FetchFloat()));
+        return true;
+      case ValueTag::ShortString:
+      case ValueTag::LongString:
+        RenderString(reader_.FetchString());
+        return true;
+      case ValueTag::Identifier:
+      case ValueTag::False:
+      case ValueTag::True:
+      case ValueTag::Nil:
+        PutText(reader_.FetchIdentifier());
+        return true;
+      case ValueTag::Binary:
+        RenderBinary();
+        return true;
+      case ValueTag::Set:
+        RenderSet();
+        return true;
+      case ValueTag::Collection:
+        RenderCollection();
+        return true;
+      default:  // Null and the unassigned tags
+        return false;
+    }
+  }
+
+  void RenderList() {
+    NestingLevel level(nesting_);
+    reader_.FetchTag();
+    PutText("(");
+    {
+      IndentLevel items(indent_depth_);
+      while (!reader_.AtEndMarker()) {
+        PutNewLine();
+        // An item that is no value would leave the byte unread and the loop
+        // writing line breaks for ever; a damaged list ends here instead.
+        if (!RenderValue()) throw EReadError(std::string(messages::kInvalidPropertyValue));
+      }
+      reader_.ExpectEndMarker();
+    }
+    PutText(")");
+  }
+
+  void RenderSet() {
+    reader_.FetchTag();
+    PutText("[");
+    bool first = true;
+    for (std::string name = reader_.FetchName(); !name.empty(); name = reader_.FetchName()) {
+      if (!first) PutText(", ");
+      PutText(name);
+      first = false;
+    }
+    PutText("]");
+  }
+
+  void RenderCollection() {
+    NestingLevel level(nesting_);
+    reader_.FetchTag();
+    PutText("<");
+    {
+      IndentLevel items(indent_depth_);
+      while (!reader_.AtEndMarker()) {
+        NestingLevel item_level(nesting_);
+        PutNewLine();
+        PutText("item");
+        const std::uint8_t tag = reader_.PeekTag();
+        if (tag == TagByte(ValueTag::Int8) || tag == TagByte(ValueTag::Int16) ||
+            tag == TagByte(ValueTag::Int32)) {
+          PutText(" [");
+          RenderValue();
+          PutText("]");
+        }
+        PutText(kLineEnd);
+        reader_.ExpectListStart();
+        {
+          IndentLevel properties(indent_depth_);
+          while (!reader_.AtEndMarker()) RenderProperty();
+          reader_.ExpectEndMarker();
+        }
+        PutIndent();
+        PutText("end");
+      }
+      reader_.ExpectEndMarker();
+    }
+    PutText(">");
+  }
+
+  // "{" and the bytes as hex digits, 32 bytes to a line from 32 bytes on; the
+  // value passes through in pieces and is never held whole.
+  void RenderBinary() {
+    reader_.FetchTag();
+    PutText("{");
+    {
+      IndentLevel lines(indent_depth_);
+      std::uint8_t count_bytes[4];
+      reader_.FetchBytes(count_bytes, 4);
+      std::int32_t count = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(count_bytes[0]) | static_cast<std::uint32_t>(count_bytes[1]) << 8 |
+          static_cast<std::uint32_t>(count_bytes[2]) << 16 |
+          static_cast<std::uint32_t>(count_bytes[3]) << 24);
+      const bool multi_line = count >= static_cast<std::int32_t>(kHexLineBytes);
+      std::uint8_t chunk[kHexLineBytes];
+      char digits[2 * kHexLineBytes];
+      while (count > 0) {
+        if (multi_line) PutNewLine();
+        const std::size_t n = count < static_cast<std::int32_t>(kHexLineBytes)
+                                  ? static_cast<std::size_t>(count)
+                                  : kHexLineBytes;
+        reader_.FetchBytes(chunk, n);
+        PutText(HexText(chunk, n, digits));
+        count -= static_cast<std::int32_t>(n);
+      }
+    }
+    PutText("}");
+  }
+
+  // Two digits per byte, high nibble first, into `digits` (room for 2 * n).
+  static std::string_view HexText(const std::uint8_t* bytes, std::size_t n, char* digits) {
+    for (std::size_t i = 0; i < n; ++i) {
+      digits[2 * i] = kHexDigits[bytes[i] >> 4];
+      digits[2 * i + 1] = kHexDigits[bytes[i] & 15];
+    }
+    return std::string_view(digits, 2 * n);
+  }
+
+  // Quoted runs and #codes, at most 64 bytes of the value per line (63 when
+  // a double-byte character would be cut), " +" where a line goes on.
+  // Positions are 1-based, as in the description of the layout.
+  void RenderString(const std::string& s) {
+    const std::size_t length = s.size();
+    if (length == 0) {
+      PutText("''");
+      return;
+    }
+    IndentLevel continuation(indent_depth_);
+    if (length > kStringLineBytes) PutNewLine();
+    TrailByteWalk walk(s);
+    auto byte_at = [&](std::size_t position) { return static_cast<unsigned char>(s[position - 1]); };
+    auto needs_code = [](unsigned char b) { return b < 32 || b == '\''; };
+    std::size_t line_start = 1;  // K
+    std::size_t i = 1;           // I
+    while (i <= length) {
+      bool line_full = false;
+      if (needs_code(byte_at(i))) {
+        PutText("#");
+        PutText(IntegerText(byte_at(i)));
+        ++i;
+        line_full = i - line_start >= kStringLineBytes;
+      } else {
+        const std::size_t run_start = i;  // J
+        do {
+          ++i;
+        } while (i <= length && !needs_code(byte_at(i)) && i - line_start < kStringLineBytes);
+        if (i - line_start >= kStringLineBytes) {
+          line_full = true;
+          if (walk.IsTrailByte(i)) --i;
+        }
+        PutText("'");
+        PutText(std::string_view(s).substr(run_start - 1, i - run_start));
+        PutText("'");
+      }
+      if (line_full && i <= length) {
+        PutText(" +");
+        PutNewLine();
+        line_start = i;
+      }
+    }
+  }
+
+  TReader& reader_;
+  TWriter& writer_;
+  std::int32_t indent_depth_ = 0;  // IndentDepth
+  int nesting_ = 0;
+};
+
+}  // namespace
+
+void BinaryToText(TStream& input, TStream& output) {
+  TReader reader(input);
+  DecimalPointGuard decimal_point;
+  TWriter writer(output);
+  try {
+    reader.CheckSignature();
+    Renderer(reader, writer).RenderObject();
+  } catch (...) {
+    // The text rendered so far still goes out; a failure of that last write
+    // takes the place of the error that ended the conversion.
+    writer.Release();
+    throw;
+  }
+  writer.Release();
+}
+
+void ResourceToText(TStream& input, TStream& output) {
+  SkipResourceHeader(input);
+  BinaryToText(input, output);
+}
+
+}  // namespace formfile

@@ -1,0 +1,18 @@
+// The binary form stream as indented text: one forward pass from the reader's
+// buffer to the writer's, CR LF line ends, two spaces per level.
+#pragma once
+
+#include "formfile/stream.h"
+
+namespace formfile {
+
+// Converts a form resource file (resource header, then the form stream) at
+// the input's position into its text form at the output's position. On
+// failure the output keeps everything rendered before it; DecimalPoint is
+// left as it was on every path.
+void ResourceToText(TStream& input, TStream& output);
+
+// The same for a bare form stream that starts with "TPF0".
+void BinaryToText(TStream& input, TStream& output);
+
+}  // namespace formfile

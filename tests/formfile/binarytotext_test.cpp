@@ -1,0 +1,350 @@
+#include "formfile/binarytotext.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bytes.h"
+#include "formfile/errors.h"
+#include "formfile/settings.h"
+#include "test_streams.h"
+#include "window_forms.h"
+
+namespace formfile {
+namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+using testing_support::CountingStream;
+using testing_support::Counted;
+using testing_support::Hex;
+using testing_support::ShortWriteStream;
+
+// The text written for `input`, and the failure if there was one.
+struct Outcome {
+  std::string text;
+  std::string error;  // "" on success, else "<kind>: <message>"
+};
+
+Outcome Convert(const std::string& input_bytes, bool with_header = false) {
+  CountingStream input(input_bytes);
+  CountingStream output;
+  Outcome outcome;
+  try {
+    if (with_header) {
+      ResourceToText(input, output);
+    } else {
+      BinaryToText(input, output);
+    }
+  } catch (const EInvalidImage& e) {
+    outcome.error = "EInvalidImage: " + e.Message();
+  } catch (const EReadError& e) {
+    outcome.error = "EReadError: " + e.Message();
+  } catch (const EWriteError& e) {
+    outcome.error = "EWriteError: " + e.Message();
+  }
+  outcome.text = output.Bytes();
+  return outcome;
+}
+
+// A root object "object T" holding the one property S with the given value.
+std::string OneProperty(const std::string& value, const std::string& name = "S") {
+  return "TPF0" + Counted("T") + Counted("") + Counted(name) + value + Hex("00 00");
+}
+
+// The text between "object T" and "end" for OneProperty.
+std::string PropertyText(const std::string& value) {
+  const std::string text = Convert(OneProperty(value)).text;
+  const std::string head = "object T\r\n";
+  const std::string tail = "end\r\n";
+  if (text.size() < head.size() + tail.size()) return "<short: " + text + ">";
+  return text.substr(head.size(), text.size() - head.size() - tail.size());
+}
+
+std::string ShortString(const std::string& s) {
+  return Hex("06") + std::string(1, static_cast<char>(s.size())) + s;
+}
+
+TEST(BinaryToText, MainWindowForm) {
+  const Outcome outcome = Convert(testing_support::MainWindowResource(), true);
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.text, testing_support::MainWindowText());
+}
+
+TEST(BinaryToText, Strings) {
+  const std::string x64(64, 'x'), x65(65, 'x'), y130(130, 'y'), tabs(66, '\t');
+  std::string tab_codes;
+  for (int i = 0; i < 64; ++i) tab_codes += "#9";
+  struct Row {
+    const char* name;
+    std::string value;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"empty", ShortString(""), "  S = ''\r\n"},
+      {"64 bytes", ShortString(x64), "  S = '" + x64 + "'\r\n"},
+      {"65 bytes", ShortString(x65), "  S = \r\n    '" + x64 + "' +\r\n    'x'\r\n"},
+      {"130 bytes", ShortString(y130),
+       "  S = \r\n    '" + y130.substr(0, 64) + "' +\r\n    '" + y130.substr(0, 64) +
+           "' +\r\n    'yy'\r\n"},
+      {"codes", ShortString("It's\r\nok"), "  S = 'It'#39's'#13#10'ok'\r\n"},
+      {"66 tabs", ShortString(tabs), "  S = \r\n    " + tab_codes + " +\r\n    #9#9\r\n"},
+      {"high bytes", ShortString("\xE9\x7F\x80\xFF"), "  S = '\xE9\x7F\x80\xFF'\r\n"},
+      {"apostrophe only", ShortString("'"), "  S = #39\r\n"},
+      {"long string tag", Hex("0C 03 00 00 00") + "abc", "  S = 'abc'\r\n"},
+      {"long string of 300",
+       Hex("0C 2C 01 00 00") + std::string(300, 'L'),
+       "  S = \r\n    '" + std::string(64, 'L') + "' +\r\n    '" + std::string(64, 'L') +
+           "' +\r\n    '" + std::string(64, 'L') + "' +\r\n    '" + std::string(64, 'L') +
+           "' +\r\n    '" + std::string(44, 'L') + "'\r\n"},
+      {"a code ends a full line", ShortString(std::string(63, 'a') + "\x01" + "b"),
+       "  S = \r\n    '" + std::string(63, 'a') + "'#1 +\r\n    'b'\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(PropertyText(row.value), row.text);
+  }
+}
+
+TEST(BinaryToText, StringsKeepDoubleByteCharactersWhole) {
+  const LeadBytes saved = LeadByteTable();
+  SetLeadByteTable(LeadBytesForCharset("GBK"));
+  const std::string wide = "\xB0\xA1";  // one double-byte character
+  const std::string codes63 = [] {
+    std::string s;
+    for (int i = 0; i < 63; ++i) s += "#1";
+    return s;
+  }();
+  struct Row {
+    const char* name;
+    std::string value;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"63 letters, a character, b", std::string(63, 'a') + wide + "b",
+       "  S = \r\n    '" + std::string(63, 'a') + "' +\r\n    '" + wide + "b'\r\n"},
+      {"63 codes, a character, b", std::string(63, '\x01') + wide + "b",
+       "  S = \r\n    " + codes63 + "'' +\r\n    '" + wide + "b'\r\n"},
+      {"a character across 64 after a pair", wide + std::string(61, 'c') + wide + "d",
+       "  S = \r\n    '" + wide + std::string(61, 'c') + "' +\r\n    '" + wide + "d'\r\n"},
+      {"a character right after 64", wide + std::string(62, 'c') + wide + "d",
+       "  S = \r\n    '" + wide + std::string(62, 'c') + "' +\r\n    '" + wide + "d'\r\n"},
+      {"an unpaired lead byte at the end of a full line", std::string(63, 'e') + "\xB0",
+       "  S = '" + std::string(63, 'e') + "' +\r\n    '\xB0'\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(PropertyText(ShortString(row.value)), row.text);
+  }
+  SetLeadByteTable(saved);
+  // Without lead bytes the same string is cut after 64 bytes.
+  EXPECT_EQ(PropertyText(ShortString(std::string(63, 'a') + wide + "b")),
+            "  S = \r\n    '" + std::string(63, 'a') + "\xB0' +\r\n    '\xA1" + "b'\r\n");
+}
+
+std::string Bytes(int first, int count) {
+  std::string b;
+  for (int i = 0; i < count; ++i) b.push_back(static_cast<char>(first + i));
+  return b;
+}
+
+std::string BinaryValue(const std::string& payload) {
+  std::string length;
+  for (int i = 0; i < 4; ++i) length.push_back(static_cast<char>(payload.size() >> (8 * i)));
+  return Hex("0A") + length + payload;
+}
+
+TEST(BinaryToText, OtherValues) {
+  const std::string digits32 = "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F";
+  const std::string s70(70, 'v');
+  struct Row {
+    const char* name;
+    std::string value;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"binary of 3", BinaryValue(Hex("01 AB FF")), "  S = {01ABFF}\r\n"},
+      {"binary of 0", BinaryValue(""), "  S = {}\r\n"},
+      {"binary of negative length", Hex("0A FF FF FF FF"), "  S = {}\r\n"},
+      {"binary of 32", BinaryValue(Bytes(0, 32)), "  S = {\r\n    " + digits32 + "}\r\n"},
+      {"binary of 40", BinaryValue(Bytes(0, 40)),
+       "  S = {\r\n    " + digits32 + "\r\n    2021222324252627}\r\n"},
+      {"list of a and b", Hex("01") + ShortString("a") + ShortString("b") + Hex("00"),
+       "  S = (\r\n    'a'\r\n    'b')\r\n"},
+      {"empty list", Hex("01 00"), "  S = ()\r\n"},
+      {"nested list", Hex("01 01 02 01 02 02 00 02 03 00"),
+       "  S = (\r\n    (\r\n      1\r\n      2)\r\n    3)\r\n"},
+      {"list with a long string", Hex("01") + ShortString("short") + ShortString(s70) + Hex("00"),
+       "  S = (\r\n    'short'\r\n    \r\n      '" + s70.substr(0, 64) + "' +\r\n      '" +
+           s70.substr(0, 6) + "')\r\n"},
+      {"list tag with the high bit", Hex("81 02 07 00"), "  S = (\r\n    7)\r\n"},
+      {"set", Hex("0B") + Counted("fsBold") + Counted("fsItalic") + Hex("00"),
+       "  S = [fsBold, fsItalic]\r\n"},
+      {"empty set", Hex("0B 00"), "  S = []\r\n"},
+      {"collection",
+       Hex("0E 02 00 01") + Counted("Width") + Hex("02 32 00 01") + Counted("Text") +
+           ShortString("x") + Hex("00 00"),
+       "  S = <\r\n    item [0]\r\n      Width = 50\r\n    end\r\n    item\r\n"
+       "      Text = 'x'\r\n    end>\r\n"},
+      {"collection index of Int16", Hex("0E 03 2C 01 01 00 00"),
+       "  S = <\r\n    item [300]\r\n    end>\r\n"},
+      {"empty collection", Hex("0E 00"), "  S = <>\r\n"},
+      {"nil", Hex("0D"), "  S = nil\r\n"},
+      {"true", Hex("09"), "  S = True\r\n"},
+      {"false", Hex("08"), "  S = False\r\n"},
+      {"identifier", Hex("07") + Counted("clRed"), "  S = clRed\r\n"},
+      {"int8", Hex("02 F5"), "  S = -11\r\n"},
+      {"int32", Hex("04 00 00 00 80"), "  S = -2147483648\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(PropertyText(row.value), row.text);
+  }
+}
+
+TEST(BinaryToText, ObjectHeaders) {
+  struct Row {
+    const char* name;
+    std::string record;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"both flags and a position", Hex("F3 02 02") + Counted("TPanel") + Counted("Panel1"),
+       "inherited Panel1: TPanel [2]"},
+      {"no object name", Counted("TPanel") + Counted(""), "object TPanel"},
+      {"only the two other flags", Hex("FC") + Counted("TPanel") + Counted("P"),
+       "object P: TPanel"},
+      {"prefix without flags", Hex("F0") + Counted("TPanel") + Counted("P"), "object P: TPanel"},
+      {"position of Int32", Hex("F2 04 00 00 00 80") + Counted("TPanel") + Counted("P"),
+       "object P: TPanel [-2147483648]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = Convert("TPF0" + Counted("TForm") + Counted("F") + Hex("00") +
+                                    row.record + Hex("00 00") + Hex("00"));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.text, "object F: TForm\r\n  " + row.line + "\r\n  end\r\nend\r\n");
+  }
+}
+
+TEST(BinaryToText, FailuresKeepWhatWasRendered) {
+  const std::string header = Hex("FF 0A 00") + "T" + Hex("00 30 10 00 00 00 00");
+  struct Row {
+    const char* name;
+    std::string input;
+    bool with_header;
+    std::string error;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"empty input", "", true, "EInvalidImage: Invalid stream format", ""},
+      {"text form in a .dfm", "object Form1: TForm1\r\nend\r\n", true,
+       "EInvalidImage: Invalid stream format", ""},
+      {"no signature", header + "TPF1" + Counted("T"), true, "EReadError: Invalid stream format",
+       ""},
+      {"short signature", header + "TP", true, "EReadError: Stream read error", ""},
+      {"only FF 0A 00", Hex("FF 0A 00"), true, "EReadError: Stream read error", ""},
+      {"cut in the first property's name", "TPF0" + Counted("T") + Counted("") + Hex("04") + "Le",
+       false, "EReadError: Stream read error", "object T\r\n  "},
+      {"cut in a binary value", OneProperty(Hex("0A 40 00 00 00") + Bytes(0, 40)).substr(0, 30),
+       false, "EReadError: Stream read error", "object T\r\n  S = {\r\n    "},
+      {"integer tag with the high bit", OneProperty(Hex("82 05")), false,
+       "EReadError: Invalid property value", "object T\r\n  S = "},
+      {"item without its list", OneProperty(Hex("0E 02 00 06 01") + "x" + Hex("00")), false,
+       "EReadError: Invalid property value", "object T\r\n  S = <\r\n    item [0]\r\n"},
+      {"long string of 2^31", OneProperty(Hex("0C 00 00 00 80") + "abc"), false,
+       "EReadError: Stream read error", "object T\r\n  S = "},
+      {"long string longer than the input", OneProperty(Hex("0C FF FF FF 7F") + "abc"), false,
+       "EReadError: Stream read error", "object T\r\n  S = "},
+      {"unknown tag in a list", OneProperty(Hex("01 02 01 0F 00")), false,
+       "EReadError: Invalid property value", "object T\r\n  S = (\r\n    1\r\n    "},
+      {"tag 0x80 in a list", OneProperty(Hex("01 80 00")), false,
+       "EReadError: Invalid property value", "object T\r\n  S = (\r\n    "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = Convert(row.input, row.with_header);
+    EXPECT_EQ(outcome.error, row.error);
+    EXPECT_EQ(outcome.text, row.text);
+  }
+}
+
+TEST(BinaryToText, UnassignedTagsOutsideListsAreReadOnAsNames) {
+  // A Null where a value is due ends the property list; the line keeps " = ".
+  EXPECT_EQ(Convert("TPF0" + Counted("T") + Counted("") + Counted("S") + Hex("00 00")).text,
+            "object T\r\n  S = \r\nend\r\n");
+  // 0x0F is taken as the length of the next property's name.
+  const Outcome outcome = Convert("TPF0" + Counted("T") + Counted("") + Counted("S") + Hex("0F") +
+                                  "fifteen letters" + Hex("02 07 00 00"));
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.text, "object T\r\n  S = \r\n  fifteen letters = 7\r\nend\r\n");
+}
+
+TEST(BinaryToText, BytesAfterTheRootAreNeverRead) {
+  CountingStream input(OneProperty(Hex("02 01")) + "trailing");
+  CountingStream output;
+  BinaryToText(input, output);
+  EXPECT_EQ(input.Position(), static_cast<std::int64_t>(OneProperty(Hex("02 01")).size()));
+  EXPECT_EQ(output.Bytes(), "object T\r\n  S = 1\r\nend\r\n");
+}
+
+TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
+  std::string stream = "TPF0" + Counted("TForm") + Counted("F");
+  std::string text = "object F: TForm\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "P" + std::to_string(i);
+    stream += Counted(name) + Hex("03 E8 03");
+    text += "  " + name + " = 1000\r\n";
+  }
+  stream += Hex("00 00");
+  text += "end\r\n";
+  CountingStream input(stream);
+  CountingStream output;
+  BinaryToText(input, output);
+  EXPECT_EQ(output.Bytes(), text);
+  ASSERT_GT(output.writes.size(), 2u);
+  for (std::size_t i = 0; i + 1 < output.writes.size(); ++i) EXPECT_EQ(output.writes[i], 4096u);
+  for (std::size_t read : input.reads) EXPECT_EQ(read, 4096u);
+}
+
+TEST(BinaryToText, AFailingLastWriteReplacesTheError) {
+  CountingStream input(OneProperty(Hex("82 05")));
+  ShortWriteStream output(3);
+  EXPECT_THAT([&] { BinaryToText(input, output); },
+              ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+}
+
+TEST(BinaryToText, DecimalPointIsRestoredOnEveryPath) {
+  SetDecimalPoint(',');
+  EXPECT_EQ(Convert(OneProperty(Hex("05 00 00 00 00 00 00 00 C0 FF 3F"))).text,
+            "object T\r\n  S = 1.5\r\nend\r\n");
+  EXPECT_EQ(DecimalPoint(), ',');
+  EXPECT_NE(Convert(OneProperty(Hex("82"))).error, "");
+  EXPECT_EQ(DecimalPoint(), ',');
+  SetDecimalPoint('.');
+}
+
+TEST(BinaryToText, DeepNestingEndsWithAnError) {
+  struct Row {
+    const char* name;
+    std::string input;
+  };
+  std::string objects = "TPF0";
+  for (int i = 0; i < 100000; ++i) objects += Counted("T") + Counted("") + Hex("00");
+  std::string collections;
+  for (int i = 0; i < 100000; ++i) collections += Hex("0E 01") + Counted("C");
+  const Row rows[] = {
+      {"lists", OneProperty(std::string(100000, '\x01'))},
+      {"objects", objects},
+      {"collections", OneProperty(collections)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Convert(row.input).error, "EReadError: Nesting too deep");
+  }
+  // Deep but within bounds converts.
+  std::string nested = OneProperty(std::string(500, '\x01') + std::string(500, '\x00'));
+  EXPECT_EQ(Convert(nested).error, "");
+}
+
+}  // namespace
+}  // namespace formfile
