@@ -1,0 +1,112 @@
+// TParser splits a text form into tokens. The text streams through one
+// 4096-byte buffer as single bytes (no character encoding): blanks are skipped,
+// line feeds counted, tokens classified and delimited, string tokens decoded in
+// place, and every lexical or syntactic error raised as EParserError with the
+// line number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "formfile/extended.h"
+#include "formfile/stream.h"
+
+namespace formfile {
+
+// The kind of a token. Besides the five named kinds, every byte value from 33
+// to 255 is the kind of the one-byte character token it stands for ("=", "(",
+// 0xE9, ...); bytes 1 to 32 are blanks, so they never collide with 1 to 4.
+enum class TokenKind : std::uint8_t {
+  EndOfInput = 0,
+  NameToken = 1,
+  StringToken = 2,
+  IntegerToken = 3,
+  FloatToken = 4,
+};
+
+// The kind of the character token made of the byte `c`.
+constexpr TokenKind CharToken(char c) {
+  return static_cast<TokenKind>(static_cast<unsigned char>(c));
+}
+
+class TParser {
+ public:
+  static constexpr std::size_t kBufferSize = 4096;
+  // Hex data goes to the sink in chunks of at most this many bytes.
+  static constexpr std::size_t kHexChunk = 256;
+
+  // Allocates the buffer, starts at line 1 and scans the first token, so the
+  // first buffer is read and an error in the first token surfaces here. The
+  // input is not owned and must outlive the tokenizer.
+  explicit TParser(TStream& input);
+  // Releases when Release has not run; never throws.
+  ~TParser();
+  TParser(const TParser&) = delete;
+  TParser& operator=(const TParser&) = delete;
+
+  // Scans the next token, which becomes the current one, and returns its kind.
+  // At the end of the input (or at a zero byte) it keeps returning EndOfInput.
+  TokenKind Advance();
+  TokenKind CurrentKind() const { return kind_; }
+  // Names, numbers: the characters as written (a dotted name whole after
+  // TakeDottedName); strings: the decoded value; character tokens: the byte;
+  // EndOfInput: empty.
+  std::string CurrentText() const;
+  // ParseInteger / ParseFloat of the whole current text; EConvertError when
+  // it does not convert.
+  std::int32_t CurrentInteger() const;
+  Extended CurrentFloat() const;
+  // True when the current token is a name equal to `word`, folding only the
+  // ASCII letters a to z.
+  bool IsKeyword(std::string_view word) const;
+  // Returns when the current token has the given kind; fails otherwise with
+  // "Identifier expected", "String expected", "Number expected" or
+  // "''c'' expected".
+  void ExpectKind(TokenKind kind) const;
+  // Returns when IsKeyword(word); fails with "<word> expected" otherwise.
+  void ExpectKeyword(std::string_view word) const;
+  // For a name token: extends it over directly following ".name" parts (no
+  // blanks around the dots) and returns the whole text.
+  std::string TakeDottedName();
+  // While the current token is "{": writes the bytes of the hex pairs up to
+  // the closing "}" to `sink` and makes the "}" current. Blanks and line breaks
+  // may stand between pairs; anything else fails with "Invalid binary value".
+  void ReadHexBlock(TStream& sink);
+  // Raises EParserError "<message> on line <n>" with the current line number.
+  [[noreturn]] void Fail(std::string_view message) const;
+  // The line on which the current token begins, counted from 1.
+  std::int32_t LineNumber() const { return line_; }
+  // Moves the input back to the first byte of the current token and frees
+  // the buffer. Runs once; after a failure it is the only thing left to do.
+  void Release();
+
+  // Converts pairs of hex digits at `text` into `output`, stopping at the
+  // first pair that is not two hex digits or after `maximum` bytes; returns
+  // the count. `text` must hold a byte that is not a hex digit before its end.
+  static std::size_t BytesFromHex(const std::uint8_t* text, std::uint8_t* output,
+                                  std::size_t maximum);
+
+ private:
+  void PassBlanks();
+  void Refill();
+  void ScanString();
+
+  TStream& input_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t data_end_ = 0;  // end of the bytes read into the buffer
+  std::size_t scan_end_ = 0;  // where the stop mark (a zero byte) stands
+  std::uint8_t held_ = 0;     // the byte that the stop mark hides
+  std::size_t scan_ = 0;      // next byte to examine
+  // Where the current token begins. Signed: a refill moves the unread bytes
+  // to the front, and a token that lay before them (the "{" of a hex block)
+  // then begins before the buffer; Release still finds it in the input.
+  std::ptrdiff_t token_start_ = 0;
+  std::ptrdiff_t string_end_ = 0;  // end of a string token's decoded value
+  std::int32_t line_ = 1;
+  TokenKind kind_ = TokenKind::EndOfInput;
+};
+
+}  // namespace formfile

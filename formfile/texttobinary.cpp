@@ -1,0 +1,257 @@
+#include "formfile/texttobinary.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "formfile/errors.h"
+#include "formfile/parser.h"
+#include "formfile/resourceheader.h"
+#include "formfile/settings.h"
+#include "formfile/valuetag.h"
+#include "formfile/writer.h"
+
+namespace formfile {
+
+namespace {
+
+// Keywords, matched in any letter case; the spelling here is the one that
+// "%s expected" shows.
+constexpr std::string_view kObjectKeyword = "OBJECT";
+constexpr std::string_view kInheritedKeyword = "INHERITED";
+constexpr std::string_view kEndKeyword = "END";
+constexpr std::string_view kItemKeyword = "item";
+constexpr std::string_view kItemEndKeyword = "end";
+
+// One method per grammar rule. Each rule starts at the current token and
+// leaves the first token after what it read as the current one.
+class TextConverter {
+ public:
+  TextConverter(TParser& parser, TWriter& writer) : parser_(parser), writer_(writer) {}
+
+  // OBJECT or INHERITED, header, properties, child objects, END; then one
+  // more token is scanned.
+  void ConvertObject();
+
+ private:
+  // Counts one level of objects, lists, collections and collection items for
+  // as long as it lives; a level beyond kMaxNestingDepth fails, so that no
+  // text can drive the recursion into the stack's limit.
+  class Level {
+   public:
+    explicit Level(TextConverter& converter) : depth_(converter.depth_) {
+      if (depth_ >= kMaxNestingDepth) converter.parser_.Fail(messages::kNestingTooDeep);
+      ++depth_;
+    }
+    ~Level() { --depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    int& depth_;
+  };
+
+  bool AtCharacter(char c) const { return parser_.CurrentKind() == CharToken(c); }
+
+  void ConvertHeader(bool inherited);
+  std::int32_t ConvertPosition();
+  void ConvertProperty();
+  void ConvertValue();
+  void ConvertString();
+  void ConvertList();
+  void ConvertSet();
+  void ConvertCollection();
+  void ConvertItem();
+
+  TParser& parser_;
+  TWriter& writer_;
+  int depth_ = 0;
+};
+
+void TextConverter::ConvertObject() {
+  const bool inherited = parser_.IsKeyword(kInheritedKeyword);
+  if (!inherited) parser_.ExpectKeyword(kObjectKeyword);
+  const Level level(*this);
+  parser_.Advance();
+  ConvertHeader(inherited);
+  // All properties come before the first child: a name that is a keyword
+  // ends the property list.
+  while (!parser_.IsKeyword(kEndKeyword) && !parser_.IsKeyword(kObjectKeyword) &&
+         !parser_.IsKeyword(kInheritedKeyword))
+    ConvertProperty();
+  writer_.EmitEndMarker();
+  while (!parser_.IsKeyword(kEndKeyword)) ConvertObject();
+  writer_.EmitEndMarker();
+  parser_.Advance();
+}
+
+// "name", or "object name: class name", then an optional position.
+void TextConverter::ConvertHeader(bool inherited) {
+  parser_.ExpectKind(TokenKind::NameToken);
+  std::string class_name = parser_.CurrentText();
+  std::string object_name;
+  if (parser_.Advance() == CharToken(':')) {
+    parser_.Advance();
+    parser_.ExpectKind(TokenKind::NameToken);
+    object_name = std::move(class_name);
+    class_name = parser_.CurrentText();
+    parser_.Advance();
+  }
+  const std::int32_t position = ConvertPosition();
+  // A position of 0 or less is read and dropped: only a positive one is kept.
+  const auto flags = static_cast<std::uint8_t>((inherited ? InheritedFlag : 0) |
+                                               (position > 0 ? PositionFlag : 0));
+  writer_.EmitObjectPrefix(flags, position);
+  writer_.EmitName(class_name);
+  writer_.EmitName(object_name);
+}
+
+// "[n]" after an object header or the keyword item; -1 when there is none.
+std::int32_t TextConverter::ConvertPosition() {
+  if (!AtCharacter('[')) return -1;
+  parser_.Advance();
+  parser_.ExpectKind(TokenKind::IntegerToken);
+  const std::int32_t position = parser_.CurrentInteger();
+  parser_.Advance();
+  parser_.ExpectKind(CharToken(']'));
+  parser_.Advance();
+  return position;
+}
+
+// A dotted name (blanks allowed around the dots), "=", a value.
+void TextConverter::ConvertProperty() {
+  parser_.ExpectKind(TokenKind::NameToken);
+  std::string name = parser_.CurrentText();
+  parser_.Advance();
+  while (AtCharacter('.')) {
+    parser_.Advance();
+    parser_.ExpectKind(TokenKind::NameToken);
+    name += '.';
+    name += parser_.CurrentText();
+    parser_.Advance();
+  }
+  writer_.EmitName(name);
+  parser_.ExpectKind(CharToken('='));
+  parser_.Advance();
+  ConvertValue();
+}
+
+void TextConverter::ConvertValue() {
+  switch (parser_.CurrentKind()) {
+    case TokenKind::StringToken:
+      ConvertString();
+      return;  // the token after the sequence is current already
+    case TokenKind::NameToken:
+      writer_.EmitIdentifier(parser_.TakeDottedName());
+      break;
+    case TokenKind::IntegerToken:
+      writer_.EmitInteger(parser_.CurrentInteger());
+      break;
+    case TokenKind::FloatToken:
+      writer_.EmitFloat(parser_.CurrentFloat());
+      break;
+    default:
+      if (AtCharacter('(')) {
+        ConvertList();
+      } else if (AtCharacter('[')) {
+        ConvertSet();
+      } else if (AtCharacter('<')) {
+        ConvertCollection();
+      } else if (AtCharacter('{')) {
+        writer_.EmitBinary([this](TMemoryStream& bytes) { parser_.ReadHexBlock(bytes); });
+      } else {
+        parser_.Fail(messages::kInvalidPropertyValue);
+      }
+  }
+  // Over the last token of the value: the name, the number or the closing
+  // ")", "]", ">" or "}".
+  parser_.Advance();
+}
+
+// String tokens joined by "+", written as one value.
+void TextConverter::ConvertString() {
+  std::string value = parser_.CurrentText();
+  while (parser_.Advance() == CharToken('+')) {
+    parser_.Advance();
+    parser_.ExpectKind(TokenKind::StringToken);
+    value += parser_.CurrentText();
+  }
+  // A ShortString up to 255 bytes, a LongString beyond.
+  writer_.EmitString(value);
+}
+
+// "(" values separated by blanks ")". Leaves the ")" current.
+void TextConverter::ConvertList() {
+  const Level level(*this);
+  parser_.Advance();
+  writer_.EmitListStart();
+  while (!AtCharacter(')')) ConvertValue();
+  writer_.EmitEndMarker();
+}
+
+// "[" names separated by "," "]", possibly none. Leaves the "]" current.
+void TextConverter::ConvertSet() {
+  parser_.Advance();
+  writer_.EmitTag(ValueTag::Set);
+  if (!AtCharacter(']')) {
+    for (;;) {
+      parser_.ExpectKind(TokenKind::NameToken);
+      writer_.EmitName(parser_.CurrentText());
+      if (parser_.Advance() == CharToken(']')) break;
+      parser_.ExpectKind(CharToken(','));
+      parser_.Advance();
+    }
+  }
+  writer_.EmitName("");
+}
+
+// "<" items ">". Leaves the ">" current.
+void TextConverter::ConvertCollection() {
+  const Level level(*this);
+  parser_.Advance();
+  writer_.EmitTag(ValueTag::Collection);
+  while (!AtCharacter('>')) ConvertItem();
+  writer_.EmitEndMarker();
+}
+
+// item, an optional index, properties, end. Only "end" ends the properties
+// here, so a property named object or inherited is taken as one.
+void TextConverter::ConvertItem() {
+  parser_.ExpectKeyword(kItemKeyword);
+  const Level level(*this);
+  parser_.Advance();
+  // Unlike an object's position, an index of 0 (or below) is kept.
+  const std::int32_t index = ConvertPosition();
+  if (index != -1) writer_.EmitInteger(index);
+  writer_.EmitListStart();
+  while (!parser_.IsKeyword(kItemEndKeyword)) ConvertProperty();
+  writer_.EmitEndMarker();
+  parser_.Advance();
+}
+
+}  // namespace
+
+void TextToBinary(TStream& input, TStream& output) {
+  // Declared in this order so that they go in the reverse one: the writer is
+  // released first (its bytes reach the output also when a failure passes),
+  // then DecimalPoint is restored, then the tokenizer releases the input.
+  TParser parser(input);
+  const DecimalPointGuard decimal_point;
+  TWriter writer(output);
+  writer.EmitSignature();
+  TextConverter(parser, writer).ConvertObject();
+  // Explicitly on success, so that a failing flush is reported; the
+  // destructor swallows it while another failure passes.
+  writer.Release();
+}
+
+void TextToResource(TStream& input, TStream& output) {
+  // The header needs the root class name and the size of the whole stream,
+  // so the stream is complete in memory before the output sees any byte.
+  TMemoryStream form;
+  TextToBinary(input, form);
+  WriteFormResource(form, output);
+}
+
+}  // namespace formfile

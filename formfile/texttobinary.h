@@ -1,0 +1,23 @@
+// The text form to the binary form stream, and to a whole form resource file.
+#pragma once
+
+#include "formfile/stream.h"
+
+namespace formfile {
+
+// Reads one text form from the input's position and writes its binary form
+// stream, from "TPF0" to the root's last end marker, at the output's position.
+// Syntax errors raise EParserError ("... on line N"), numbers that do not
+// convert EConvertError. The writer is released on every path, so after a
+// failure the output holds the bytes written before it. The input is left at
+// the first byte of the last token scanned; DecimalPoint is "." during the
+// run and as before afterwards.
+void TextToBinary(TStream& input, TStream& output);
+
+// Converts the text form into a form resource file: the resource header
+// named after the root class, then the binary form stream. The stream is
+// built in memory first, so on any failure of the conversion the output
+// receives no byte.
+void TextToResource(TStream& input, TStream& output);
+
+}  // namespace formfile
