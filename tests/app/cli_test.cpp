@@ -1,0 +1,244 @@
+// The vormflip program's command-line mode, run as a user would run it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/run_program.h"
+#include "temp_folder.h"
+#include "window_forms.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramOptions;
+using testing_support::ProgramResult;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+const std::string kProgram = VORMFLIP_PROGRAM;
+const std::string kText = testing_support::MainWindowText();
+const std::string kResource = testing_support::MainWindowResource();
+
+ProgramOptions WithInput(std::string input) {
+  ProgramOptions options;
+  options.input = std::move(input);
+  return options;
+}
+
+ProgramOptions OnTerminal(std::vector<std::string> environment = {}) {
+  ProgramOptions options;
+  options.terminal = true;
+  options.environment = std::move(environment);
+  return options;
+}
+
+class CommandLineTest : public testing::Test {
+ protected:
+  ProgramResult Run(const std::vector<std::string>& args, ProgramOptions options = {}) {
+    if (options.folder.empty()) options.folder = folder_.Path().string();
+    return testing_support::RunProgram(kProgram, args, options);
+  }
+  std::string At(const std::string& name) { return folder_ / name; }
+
+  TempFolder folder_;
+};
+
+TEST_F(CommandLineTest, NamingAndOutcomes) {
+  struct Row {
+    std::string name;      // created before the run ("" content: a folder)
+    std::string content;
+    std::string line;      // the line printed for it
+    std::string output;    // the output file expected ("" for none)
+    std::string written;   // its content
+  };
+  const std::string bad_text = "object Form1: TForm1\r\n  Left = )\r\nend\r\n";
+  const Row rows[] = {
+      {"Main.dfm", kResource, "Main.dfm: conversie geslaagd.", "Main.dfm.txt", kText},
+      {"MAIN.DFM", kResource, "MAIN.DFM: conversie geslaagd.", "MAIN.DFM.txt", kText},
+      {"Main.Dfm", kResource, "Main.Dfm: conversie geslaagd.", "Main.Dfm.txt", kText},
+      {"Main.dfm.txt", kText, "Main.dfm.txt: conversie geslaagd.", "Main.dfm.txt.dfm", kResource},
+      {"Main.TXT", kText, "Main.TXT: conversie geslaagd.", "Main.TXT.dfm", kResource},
+      {"Main", kResource, "Main: conversie niet geslaagd (Bestand is geen Delphi From).", "", ""},
+      {"Main.", kResource, "Main.: conversie niet geslaagd (Bestand is geen Delphi From).", "", ""},
+      {"Main.bak", kResource, "Main.bak: conversie niet geslaagd (Bestand is geen Delphi From).",
+       "", ""},
+      {"My.Forms/Main", kResource,
+       "My.Forms/Main: conversie niet geslaagd (Bestand is geen Delphi From).", "", ""},
+      {"Forms.dfm", "", "Forms.dfm: conversie niet geslaagd (Bestand niet gevonden).", "", ""},
+      {"Text.dfm", kText,
+       "Text.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).", "Text.dfm.txt",
+       ""},
+      {"Bad.txt", bad_text, "Bad.txt: conversie niet geslaagd (Invalid property value on line 2).",
+       "Bad.txt.dfm", ""},
+  };
+  std::vector<std::string> args = {"--batch"};
+  std::string expected;
+  for (const Row& row : rows) {
+    fs::create_directories(fs::path(At(row.name)).parent_path());
+    if (row.content.empty()) {
+      fs::create_directory(At(row.name));
+    } else {
+      WriteFile(At(row.name), row.content);
+    }
+    args.push_back(row.name);
+    expected += row.line + "\n";
+  }
+  args.push_back("missing.dfm");
+  expected += "missing.dfm: conversie niet geslaagd (Bestand niet gevonden).\n";
+
+  const ProgramResult result = Run(args);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.output.empty()) continue;
+    ASSERT_TRUE(fs::exists(At(row.output)));
+    EXPECT_EQ(ReadFile(At(row.output)), row.written);
+  }
+  EXPECT_FALSE(fs::exists(At("Main.txt")));
+  EXPECT_FALSE(fs::exists(At("Main.bak.txt")));
+  EXPECT_FALSE(fs::exists(At("missing.dfm.txt")));
+}
+
+TEST_F(CommandLineTest, ExistingOutputs) {
+  WriteFile(At("Main.dfm"), kResource);
+  WriteFile(At("Main.dfm.txt"), std::string(100000, 'o'));
+  ProgramResult result = Run({"--batch", "Main.dfm"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "Main.dfm: conversie geslaagd.\n");
+  EXPECT_EQ(ReadFile(At("Main.dfm.txt")), kText);  // overwritten without a question
+
+  fs::permissions(At("Main.dfm.txt"), fs::perms::owner_read | fs::perms::group_read);
+  result = Run({"--batch", "Main.dfm"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out,
+            "Main.dfm: conversie niet geslaagd (Streaming fout: Cannot create file "
+            "Main.dfm.txt).\n");
+  EXPECT_EQ(ReadFile(At("Main.dfm.txt")), kText);
+  EXPECT_EQ(ReadFile(At("Main.dfm")), kResource);
+}
+
+TEST_F(CommandLineTest, ALockedInputIsNotOpenedAndItsOldOutputStays) {
+  WriteFile(At("Main.dfm"), kResource);
+  WriteFile(At("Main.dfm.txt"), "earlier text");
+  const int holder = ::open(At("Main.dfm").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const ProgramResult result = Run({"--batch", "Main.dfm"});
+  ::close(holder);
+  EXPECT_EQ(result.out,
+            "Main.dfm: conversie niet geslaagd (Streaming fout: Cannot open file Main.dfm).\n");
+  EXPECT_EQ(ReadFile(At("Main.dfm.txt")), "earlier text");
+}
+
+TEST_F(CommandLineTest, AnOutputThatIsALinkToTheInputLeavesTheInputIntact) {
+  WriteFile(At("Main.dfm"), kResource);
+  fs::create_symlink("Main.dfm", At("Main.dfm.txt"));
+  WriteFile(At("Form.txt"), kText);
+  fs::create_hard_link(At("Form.txt"), At("Form.txt.dfm"));
+  const ProgramResult result = Run({"--batch", "Main.dfm", "Form.txt"});
+  EXPECT_EQ(result.out,
+            "Main.dfm: conversie niet geslaagd (Streaming fout: Cannot create file "
+            "Main.dfm.txt).\n"
+            "Form.txt: conversie niet geslaagd (Streaming fout: Cannot create file "
+            "Form.txt.dfm).\n");
+  EXPECT_EQ(ReadFile(At("Main.dfm")), kResource);
+  EXPECT_EQ(ReadFile(At("Form.txt")), kText);
+}
+
+TEST_F(CommandLineTest, PathsAreTakenAsTheyAre) {
+  const std::vector<std::string> names = {"My Form 'x' \"y\".dfm", "-dash.dfm",
+                                          "\xE9t\xE9 \xFF.dfm", "sub dir/Main.dfm"};
+  fs::create_directory(At("sub dir"));
+  std::vector<std::string> args = {"--batch", "--"};
+  std::string expected;
+  for (const std::string& name : names) {
+    WriteFile(At(name), kResource);
+    args.push_back(name);
+    expected += name + ": conversie geslaagd.\n";
+  }
+  args.push_back(At("Main absolute.txt"));
+  WriteFile(At("Main absolute.txt"), kText);
+  expected += At("Main absolute.txt") + ": conversie geslaagd.\n";
+  const ProgramResult result = Run(args);
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.status, 0);
+  for (const std::string& name : names) EXPECT_EQ(ReadFile(At(name + ".txt")), kText) << name;
+  EXPECT_EQ(ReadFile(At("Main absolute.txt.dfm")), kResource);
+}
+
+TEST_F(CommandLineTest, ColoursOnlyOnATerminal) {
+  WriteFile(At("Main.dfm"), kResource);
+  const std::string green = "Main.dfm: \x1b[32mconversie geslaagd.\x1b[0m";
+  ProgramResult result = Run({"--batch", "Main.dfm", "Main.bak"}, OnTerminal());
+  EXPECT_NE(result.out.find(green), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Main.bak: conversie \x1b[31mniet\x1b[0m geslaagd (\x1b[31mBestand "
+                            "niet gevonden\x1b[0m)."),
+            std::string::npos)
+      << result.out;
+
+  result = Run({"--batch", "Main.dfm"}, OnTerminal({"NO_COLOR=1"}));
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+  result = Run({"--batch", "Main.dfm"});
+  EXPECT_EQ(result.out, "Main.dfm: conversie geslaagd.\n");
+}
+
+TEST_F(CommandLineTest, PipesAndStandardInput) {
+  ProgramResult result = Run({"--to-text", "-"}, WithInput(kResource));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kText);
+
+  result = Run({"--to-dfm", "-"}, WithInput(kText));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kResource);
+
+  // A text form kept under .dfm passes through --to-text unchanged (git textconv).
+  WriteFile(At("Kept.dfm"), kText);
+  result = Run({"--to-text", "Kept.dfm"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kText);
+  EXPECT_FALSE(fs::exists(At("Kept.dfm.txt")));
+
+  result = Run({"--to-dfm", "-"}, WithInput("object A\r\n  x = )\r\nend\r\n"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "vormflip: -: Invalid property value on line 2\n");
+
+  result = Run({"--to-text", "-"}, WithInput(kResource.substr(0, 40)));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "object Form1: TForm1\r\n  Left = ");
+  EXPECT_EQ(result.err, "vormflip: -: Stream read error\n");
+
+  result = Run({"--to-text", "nothing.dfm"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "vormflip: nothing.dfm: Cannot open file nothing.dfm\n");
+}
+
+TEST_F(CommandLineTest, UsageHelpAndVersion) {
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Row rows[] = {
+      {{"--batch"}, 2},           {{"--frobnicate", "a.dfm"}, 2}, {{"--to-text"}, 2},
+      {{"--to-dfm", "a", "b"}, 2}, {{"--batch", "--to-text", "a"}, 2}, {{"--help"}, 0},
+      {{"--version"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.front());
+    const ProgramResult result = Run(row.args);
+    EXPECT_EQ(result.status, row.status);
+    if (row.status == 2) {
+      EXPECT_NE(result.err.find("Usage: vormflip"), std::string::npos);
+    } else {
+      EXPECT_FALSE(result.out.empty());
+    }
+  }
+  EXPECT_EQ(Run({"--version"}).out.rfind("vormflip ", 0), 0u);
+}
+
+}  // namespace
