@@ -91,6 +91,9 @@ inline constexpr std::string_view kInvalidInteger = "'%s' is not a valid integer
 inline constexpr std::string_view kInvalidFloat = "'%s' is not a valid floating point value";
 // Our own: the format sets no limit on nesting, but each level costs stack.
 inline constexpr std::string_view kNestingTooDeep = "Nesting too deep";
+// Our own: a class name's length byte of 240 or more would read back as an
+// object prefix, so a form stream cannot hold such a name.
+inline constexpr std::string_view kClassNameTooLongForStream = "Class name longer than 239 bytes";
 // Our own: the resource header holds a root class name of at most 70 bytes.
 inline constexpr std::string_view kClassNameTooLong = "Root class name too long for the resource header";
 }  // namespace messages

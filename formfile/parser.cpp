@@ -1,5 +1,6 @@
 #include "formfile/parser.h"
 
+#include <array>
 #include <cstring>
 
 #include "formfile/errors.h"
@@ -20,7 +21,7 @@ bool IsLetter(std::uint8_t c) {
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(std::uint8_t c) { return IsLetter(c) || IsDigit(c); }
 
-int HexValue(std::uint8_t c) {
+constexpr int HexValue(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -72,8 +73,8 @@ void TParser::Release() {
   input_.Seek(-unread, SeekOrigin::Current);
 }
 
-void TParser::Fail(std::string_view message) const {
-  throw EParserError(FormatMessage(messages::kOnLine, message, line_));
+void TParser::Fail(std::string_view message, std::int32_t line) const {
+  throw EParserError(FormatMessage(messages::kOnLine, message, line));
 }
 
 void TParser::Refill() {
@@ -285,12 +286,21 @@ void TParser::ReadHexBlock(TStream& sink) {
 
 std::size_t TParser::BytesFromHex(const std::uint8_t* text, std::uint8_t* output,
                                   std::size_t maximum) {
+  // The value of every byte as a hex digit, 0xFF for the bytes that are none.
+  static constexpr auto kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < 256; ++c) {
+      const int value = HexValue(static_cast<std::uint8_t>(c));
+      values[c] = value < 0 ? 0xFF : static_cast<std::uint8_t>(value);
+    }
+    return values;
+  }();
   std::size_t count = 0;
   while (count < maximum) {
-    const int high = HexValue(text[0]);
-    if (high < 0) break;
-    const int low = HexValue(text[1]);
-    if (low < 0) break;
+    const std::uint8_t high = kDigitValues[text[0]];
+    if (high == 0xFF) break;
+    const std::uint8_t low = kDigitValues[text[1]];
+    if (low == 0xFF) break;
     output[count++] = static_cast<std::uint8_t>(high << 4 | low);
     text += 2;
   }

@@ -75,8 +75,10 @@ class TParser {
   // the closing "}" to `sink` and makes the "}" current. Blanks and line breaks
   // may stand between pairs; anything else fails with "Invalid binary value".
   void ReadHexBlock(TStream& sink);
-  // Raises EParserError "<message> on line <n>" with the current line number.
-  [[noreturn]] void Fail(std::string_view message) const;
+  // Raises EParserError "<message> on line <n>" with the current line number,
+  // or with the given one for a token that is no longer the current one.
+  [[noreturn]] void Fail(std::string_view message) const { Fail(message, line_); }
+  [[noreturn]] void Fail(std::string_view message, std::int32_t line) const;
   // The line on which the current token begins, counted from 1.
   std::int32_t LineNumber() const { return line_; }
   // Moves the input back to the first byte of the current token and frees

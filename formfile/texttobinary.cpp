@@ -90,14 +90,20 @@ void TextConverter::ConvertObject() {
 void TextConverter::ConvertHeader(bool inherited) {
   parser_.ExpectKind(TokenKind::NameToken);
   std::string class_name = parser_.CurrentText();
+  std::int32_t class_line = parser_.LineNumber();
   std::string object_name;
   if (parser_.Advance() == CharToken(':')) {
     parser_.Advance();
     parser_.ExpectKind(TokenKind::NameToken);
     object_name = std::move(class_name);
     class_name = parser_.CurrentText();
+    class_line = parser_.LineNumber();
     parser_.Advance();
   }
+  // A length byte of 240 or more would be read back as an object prefix; a
+  // stream holding it would be damaged from there on.
+  if (class_name.size() >= kPrefixMark)
+    parser_.Fail(messages::kClassNameTooLongForStream, class_line);
   const std::int32_t position = ConvertPosition();
   // A position of 0 or less is read and dropped: only a positive one is kept.
   const auto flags = static_cast<std::uint8_t>((inherited ? InheritedFlag : 0) |

@@ -117,9 +117,9 @@ TEST_F(TextToBinaryTest, ObjectHeaders) {
       {"object a: b [$10] end", "TPF0" + Hex("F2 02 10") + ab + Hex("00 00")},
       {"object a: b [$80000000] end", "TPF0" + ab + Hex("00 00")},  // negative: dropped
       {"object a: b [2147483647] end", "TPF0" + Hex("F2 04 FF FF FF 7F") + ab + Hex("00 00")},
-      // Names are cut to 255 bytes.
-      {"object " + std::string(300, 'o') + ": " + std::string(256, 'c') + " end",
-       "TPF0" + Hex("FF") + std::string(255, 'c') + Hex("FF") + std::string(255, 'o') +
+      // Names are cut to 255 bytes; a class name may have 239.
+      {"object " + std::string(300, 'o') + ": " + std::string(239, 'c') + " end",
+       "TPF0" + Hex("EF") + std::string(239, 'c') + Hex("FF") + std::string(255, 'o') +
            Hex("00 00")},
       // Children, with properties, prefixes and children of their own.
       {"object A\r\n"
@@ -325,6 +325,10 @@ TEST_F(TextToBinaryTest, SyntaxErrors) {
       {"object a: end", "Identifier expected on line 1"},
       {"object a.b end", "Identifier expected on line 1"},
       {"object a: b.c end", "Identifier expected on line 1"},
+      // A class name's length byte of 240 or more would read back as a prefix.
+      {"object a: " + std::string(240, 'c') + " end", "Class name longer than 239 bytes on line 1"},
+      {"object A\r\n  object " + std::string(300, 'c') + "\r\n  end\r\nend",
+       "Class name longer than 239 bytes on line 2"},
       {"object A [1 end", "'']'' expected on line 1"},
       {"object A [x] end", "Number expected on line 1"},
       {"object A [1.5] end", "Number expected on line 1"},
