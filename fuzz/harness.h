@@ -7,33 +7,46 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "formfile/errors.h"
 #include "formfile/stream.h"
 
 namespace fuzzing {
 
-// The output, or nothing when the conversion failed with a documented kind.
-inline std::optional<std::string> Convert(void (*conversion)(formfile::TStream&, formfile::TStream&),
-                                          const std::string& input) {
+// What a conversion gave: its output, or the kind of documented failure.
+struct Outcome {
+  std::optional<std::string> output;
+  const char* failure = "";  // "stream", "parser", "convert", "memory"
+};
+
+// Runs a conversion; an undocumented failure aborts.
+inline Outcome Run(void (*conversion)(formfile::TStream&, formfile::TStream&),
+                   const std::string& input) {
   formfile::TMemoryStream in, out;
   in.WriteBuffer(input.data(), input.size());
   in.SetPosition(0);
   try {
     conversion(in, out);
   } catch (const formfile::EStreamError&) {
-    return std::nullopt;
+    return {std::nullopt, "stream"};
   } catch (const formfile::EParserError&) {
-    return std::nullopt;
+    return {std::nullopt, "parser"};
   } catch (const formfile::EConvertError&) {
-    return std::nullopt;
+    return {std::nullopt, "convert"};
   } catch (const formfile::EOutOfMemory&) {
-    return std::nullopt;
+    return {std::nullopt, "memory"};
   } catch (const std::exception& e) {
     std::fprintf(stderr, "undocumented failure: %s\n", e.what());
     std::abort();
   }
-  return std::string(out.Memory(), static_cast<std::size_t>(out.Size()));
+  return {std::string(out.Memory(), static_cast<std::size_t>(out.Size())), ""};
+}
+
+// The output, or nothing when the conversion failed with a documented kind.
+inline std::optional<std::string> Convert(void (*conversion)(formfile::TStream&, formfile::TStream&),
+                                          const std::string& input) {
+  return Run(conversion, input).output;
 }
 
 inline void Check(bool condition, const char* what) {
