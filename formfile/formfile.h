@@ -1,0 +1,14 @@
+// The public face of the form file library: the two conversions, the byte
+// streams they work on, the failure kinds they raise, and the process-wide
+// settings they read.
+//
+//   formfile::TFileStream in("Main.dfm", formfile::TFileStream::Mode::OpenRead);
+//   formfile::TFileStream out("Main.dfm.txt", formfile::TFileStream::Mode::Create);
+//   formfile::ResourceToText(in, out);  // or TextToResource for the other way
+#pragma once
+
+#include "formfile/binarytotext.h"
+#include "formfile/errors.h"
+#include "formfile/settings.h"
+#include "formfile/stream.h"
+#include "formfile/texttobinary.h"
