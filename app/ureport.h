@@ -1,0 +1,36 @@
+// The result log window: one coloured line for every file the program has
+// finished, the only record of what it did.
+#pragma once
+
+#include <QPushButton>
+#include <string>
+
+#include "app/formloader.h"
+#include "app/richedit.h"
+
+namespace vormflip {
+
+class TReportForm : public TForm {
+  Q_OBJECT
+
+ public:
+  // Built hidden from the stored settings, with an empty log.
+  explicit TReportForm(QWidget* parent = nullptr);
+
+  TRichEdit* Editor = nullptr;
+  QPushButton* ClearBtn = nullptr;
+  QPushButton* CloseBtn = nullptr;
+
+  // Shows the window when it is hidden, then inserts the line of one file at
+  // the caret, over the selection if there is one: "PATH: " in the default
+  // colour, then the success text in green or the failure text with "niet"
+  // and the reason in red, then the line break in the colour set last.
+  void ReportResult(const std::string& path, bool success, const std::string& reason);
+
+  // Empties the log; the caret goes to the start and the window stays.
+  void ClearBtnClick();
+  // Hides the window, which keeps its text, caret and selection.
+  void CloseBtnClick();
+};
+
+}  // namespace vormflip

@@ -1,0 +1,93 @@
+# Shared part of the checks under a virtual X server: starts one on a free
+# display, and helpers to wait for windows and read them. Sourced, not run.
+# Exits 77 (skipped) when the X tools are missing.
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed (scripts/setup installs it)" >&2
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vormflip-xvfb-XXXXXX")
+pids=()
+cleanup() {
+  # The programs first, the X server last.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The server picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY XAUTHORITY
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# The id of a visible window with exactly this title, or nothing. (The
+# search of xdotool ignores the case of letters; the error box's caption
+# differs from the main window's only in that.)
+visible_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true); do
+    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
+  done
+  return 0
+}
+
+# The id of the visible window with exactly this title, once it is there.
+window_named() {
+  local id
+  for _ in $(seq 400); do
+    id=$(visible_window "$1")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no window named '$1'"
+}
+
+# "X,Y WxH" of a window: its position on the screen and its size.
+geometry_of() {
+  xdotool getwindowgeometry "$1" |
+    sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p; s/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p' |
+    paste -sd' '
+}
+
+# The text of the log window: its editor is clicked, all of it selected and
+# copied, and the clipboard read, as a person would.
+log_text() {
+  local log
+  log=$(window_named Resultaten)
+  xdotool windowfocus --sync "$log"
+  xdotool mousemove --window "$log" 300 150 click 1
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  sleep 0.2
+  "$probe" clipboard
+}
+
+# Waits for a process of ours (a child of this shell) to end and puts its exit
+# status in $status.
+wait_for_exit() {
+  local pid=$1
+  for _ in $(seq 400); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
+  status=0
+  wait "$pid" || status=$?
+}
