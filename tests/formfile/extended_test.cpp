@@ -13,16 +13,9 @@
 #include <string>
 
 #include "formfile/bignum.h"
+#include "extended_print.h"
 
 namespace formfile {
-
-void PrintTo(const Extended& x, std::ostream* os) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04X:%016llX",
-                static_cast<unsigned>(x.Bytes()[9] << 8 | x.Bytes()[8]),
-                static_cast<unsigned long long>(x.Significand()));
-  *os << text;
-}
 
 namespace {
 
