@@ -261,10 +261,7 @@ class Renderer {
       IndentLevel lines(indent_depth_);
       std::uint8_t count_bytes[4];
       reader_.FetchBytes(count_bytes, 4);
-      std::int32_t count = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(count_bytes[0]) | static_cast<std::uint32_t>(count_bytes[1]) << 8 |
-          static_cast<std::uint32_t>(count_bytes[2]) << 16 |
-          static_cast<std::uint32_t>(count_bytes[3]) << 24);
+      std::int32_t count = LittleEndian32(count_bytes);
       const bool multi_line = count >= static_cast<std::int32_t>(kHexLineBytes);
       std::string line_start;
       if (multi_line) {

@@ -10,13 +10,6 @@ namespace formfile {
 
 namespace {
 
-std::int32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                   static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 // Long strings are read in pieces of this size, so that a declared length
 // costs memory only as its bytes actually arrive.
 constexpr std::size_t kStringPiece = 64 * 1024;

@@ -85,9 +85,7 @@ class CanonicalStream {
         reader_.FetchTag();
         std::uint8_t count_bytes[4];
         reader_.FetchBytes(count_bytes, 4);
-        const std::int32_t count = static_cast<std::int32_t>(
-            count_bytes[0] | count_bytes[1] << 8 | count_bytes[2] << 16 |
-            static_cast<std::uint32_t>(count_bytes[3]) << 24);
+        const std::int32_t count = formfile::LittleEndian32(count_bytes);
         std::string data(count > 0 ? static_cast<std::size_t>(count) : 0, '\0');
         reader_.FetchBytes(data.data(), data.size());
         writer_.EmitBinary([&](formfile::TMemoryStream& payload) {
