@@ -4,8 +4,8 @@
 #   pictures: about 200 MB, mostly Binary values (picture-like);
 #   objects:  about 100 MB of small objects and properties.
 # Usage: bench/conversion_bench.sh [WORK_DIR]   (needs about 2.5 GB there)
-# Each command runs three times; the best wall time counts. Peak memory is the
-# maximum resident set size that GNU time reports.
+# Each command runs three times, each after a sync; the best wall time counts.
+# Peak memory is the maximum resident set size that GNU time reports.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/tmp/vormflip-bench}
@@ -23,14 +23,18 @@ vormflip="$build/app/vormflip"
 mkdir -p "$work"
 cd "$work"
 
-# best SECONDS_VAR RSS_VAR -- COMMAND: runs the command (a shell string) three
-# times; the best wall time and the largest peak memory (KB) go to the vars.
+# best SECONDS_VAR RSS_VAR COMMAND OUTPUT: runs the command (a shell string)
+# three times; the best wall time and the largest peak memory (KB) go to the
+# vars. OUTPUT, the file the command writes, is removed before each run, so
+# that no run pays for truncating the one before.
 best() {
   local -n seconds=$1 rss=$2
-  local command=$3 run line
+  local command=$3 output=$4 run line
   seconds=999999
   rss=0
   for run in 1 2 3; do
+    rm -f "$output"
+    sync  # earlier writes are on disk, so that none of their writeback is timed here
     line=$( { /usr/bin/time -f '%e %M' sh -c "$command" >/dev/null; } 2>&1 | tail -n 1)
     read -r s m <<<"$line"
     if awk -v a="$s" -v b="$seconds" 'BEGIN { exit !(a < b) }'; then seconds=$s; fi
@@ -48,15 +52,15 @@ xxd -p pictures.dfm.payload > payload.hex
 
 declare -A t m
 for form in pictures objects; do
-  best t[$form.text] m[$form.text] "'$vormflip' --to-text $form.dfm > $form.txt"
-  best t[$form.cat_text] m[$form.cat_text] "cat $form.txt > $form.copy"
-  best t[$form.pipe_text] m[$form.pipe_text] "cat $form.txt | cat > $form.copy"
-  best t[$form.dfm] m[$form.dfm] "'$vormflip' --to-dfm $form.txt > $form.back.dfm"
+  best t[$form.text] m[$form.text] "'$vormflip' --to-text $form.dfm > $form.txt" $form.txt
+  best t[$form.cat_text] m[$form.cat_text] "cat $form.txt > $form.copy" $form.copy
+  best t[$form.pipe_text] m[$form.pipe_text] "cat $form.txt | cat > $form.copy" $form.copy
+  best t[$form.dfm] m[$form.dfm] "'$vormflip' --to-dfm $form.txt > $form.back.dfm" $form.back.dfm
   cmp -s $form.dfm $form.back.dfm || { echo "$form: the text does not convert back to the same file" >&2; exit 1; }
   rm -f $form.copy
 done
-best t[xxd] m[xxd] "xxd -p pictures.dfm.payload > payload.copy.hex"
-best t[xxd_r] m[xxd_r] "xxd -r -p payload.hex > payload.copy"
+best t[xxd] m[xxd] "xxd -p pictures.dfm.payload > payload.copy.hex" payload.copy.hex
+best t[xxd_r] m[xxd_r] "xxd -r -p payload.hex > payload.copy" payload.copy
 rm -f payload.copy payload.copy.hex
 
 echo

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace formfile {
@@ -34,12 +35,14 @@ class TStream {
 };
 
 // A growable stream in memory. Its capacity grows in whole multiples of 8192
-// bytes; when it cannot grow, EStreamError "Out of memory while expanding
-// memory stream". Reading past the end delivers fewer bytes; writing past the
-// end fills the gap with zeros.
+// bytes, a little ahead of what is written (at most 8 MB); when it cannot
+// grow, EStreamError "Out of memory while expanding memory stream". Reading
+// past the end delivers fewer bytes; writing past the end fills the gap with
+// zeros.
 class TMemoryStream : public TStream {
  public:
   static constexpr std::size_t kGrowthStep = 8192;
+  static constexpr std::size_t kMaxGrowthAhead = 8 * 1024 * 1024;
 
   TMemoryStream() = default;
   ~TMemoryStream() override;
@@ -94,17 +97,28 @@ class THandleStream : public TStream {
 //     hold open already (a link to the input) fails and leaves that file as it
 //     was. A file without any write permission bit counts as read-only, also
 //     for the superuser.
+//
+// A file opened for reading is read ahead in blocks of kReadAhead bytes, so
+// that readers asking for small pieces cost one system call per block; the
+// position and seeking behave as without it.
 class TFileStream : public THandleStream {
  public:
   enum class Mode { OpenRead, Create };
+  static constexpr std::size_t kReadAhead = 64 * 1024;
 
   TFileStream(const std::string& path, Mode mode);
   ~TFileStream() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
 
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+  std::unique_ptr<char[]> ahead_;  // only in OpenRead mode
+  std::size_t ahead_end_ = 0;      // bytes read ahead into ahead_
+  std::size_t ahead_next_ = 0;     // the next of them to deliver
 };
 
 }  // namespace formfile

@@ -33,7 +33,16 @@ TEST(MemoryStream, GrowsInWholeStepsAndReadsShortAtTheEnd) {
   stream.WriteBuffer(block.data(), block.size());
   EXPECT_EQ(stream.Size(), 8193);
   EXPECT_EQ(stream.Capacity(), 16384u);
+  // Large streams grow by a quarter at a time, never more than 8 MB ahead.
+  std::string megabyte(1 << 20, 'm');
+  for (int i = 0; i < 64; ++i) {
+    stream.WriteBuffer(megabyte.data(), megabyte.size());
+    EXPECT_EQ(stream.Capacity() % 8192, 0u);
+    EXPECT_LE(stream.Capacity() - static_cast<std::size_t>(stream.Size()), 8u << 20);
+  }
+  EXPECT_GT(stream.Capacity(), static_cast<std::size_t>(stream.Size()));
 
+  stream.SetSize(8193);
   stream.SetPosition(8190);
   char tail[8] = {};
   EXPECT_EQ(stream.Read(tail, sizeof tail), 3u);  // plain read: fewer bytes, no error
@@ -50,6 +59,14 @@ TEST(MemoryStream, WritingBeyondTheEndFillsTheGapWithZeros) {
   stream.WriteBuffer("z", 1);
   EXPECT_EQ(StreamBytes(stream), std::string("\0\0\0\0\0z", 6));
   EXPECT_EQ(stream.Seek(-2, SeekOrigin::End), 4);
+}
+
+TEST(MemoryStream, GrowsOnlyAsFarAsNeededWhenMemoryIsShort) {
+  CappedMemoryStream stream(9 * 8192);
+  std::string block(8 * 8192, 'a');
+  stream.WriteBuffer(block.data(), block.size());
+  EXPECT_NO_THROW(stream.WriteBuffer("b", 1));  // a quarter ahead (10 steps) would be too much
+  EXPECT_EQ(stream.Capacity(), 9u * 8192);
 }
 
 TEST(MemoryStream, FailsToGrowWithItsOwnError) {
@@ -89,6 +106,53 @@ TEST_F(FileStreamTest, OpensReadsCreatesAndTruncates) {
     EXPECT_EQ(out.Position(), 5);
   }
   EXPECT_EQ(ReadFile(output), "hello");
+}
+
+TEST_F(FileStreamTest, ReadingAheadKeepsPositionsAndSeeksExact) {
+  // A random walk of reads and seeks, side by side with a memory stream of
+  // the same bytes, across several read-ahead blocks.
+  std::string bytes(3 * TFileStream::kReadAhead + 777, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string path = folder_ / "walk.dfm";
+  WriteFile(path, bytes);
+  TFileStream file(path, TFileStream::Mode::OpenRead);
+  TMemoryStream memory;
+  memory.WriteBuffer(bytes.data(), bytes.size());
+  memory.SetPosition(0);
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  std::string from_file(100000, '\0'), from_memory(100000, '\0');
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE(step);
+    switch (next(5)) {
+      case 0:
+      case 1: {  // small and large reads
+        const std::size_t count = next(4) == 0 ? next(100000) : next(300);
+        const std::size_t got = file.Read(from_file.data(), count);
+        ASSERT_EQ(got, memory.Read(from_memory.data(), count));
+        ASSERT_EQ(from_file.compare(0, got, from_memory, 0, got), 0);
+        break;
+      }
+      case 2: {  // back or forward from here, near or far
+        const auto offset = static_cast<std::int64_t>(next(2 * 70000)) - 70000;
+        const std::int64_t target = memory.Position() + offset;
+        if (target < 0) break;
+        ASSERT_EQ(file.Seek(offset, SeekOrigin::Current), memory.Seek(offset, SeekOrigin::Current));
+        break;
+      }
+      case 3: {
+        const auto target = static_cast<std::int64_t>(next(static_cast<std::uint32_t>(bytes.size())));
+        ASSERT_EQ(file.Seek(target, SeekOrigin::Begin), memory.Seek(target, SeekOrigin::Begin));
+        break;
+      }
+      default:
+        ASSERT_EQ(file.Size(), memory.Size());
+        ASSERT_EQ(file.Position(), memory.Position());
+    }
+  }
 }
 
 TEST_F(FileStreamTest, FailuresNameThePath) {
