@@ -14,22 +14,16 @@
 
 #include "formfile/bignum.h"
 #include "extended_print.h"
+#include "x87_oracle.h"
 
 namespace formfile {
 
 namespace {
 
-// The x87 unit stores exactly our format; elsewhere `long double` is
-// something else and the differential tests have no oracle.
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-constexpr bool kHaveX87 = true;
-#else
-constexpr bool kHaveX87 = false;
-#endif
-
-// The sample size of the randomised tests; the sanitizer run sets
-// VORMFLIP_QUICK and gets a fiftieth of it.
-int Samples(int normal) { return std::getenv("VORMFLIP_QUICK") != nullptr ? normal / 50 : normal; }
+using testing_support::FromNative;
+using testing_support::kHaveX87;
+using testing_support::Samples;
+using testing_support::ToNative;
 
 Extended X(bool negative, unsigned biased, std::uint64_t significand) {
   return Extended(negative, static_cast<std::uint16_t>(biased), significand);
@@ -387,19 +381,6 @@ TEST(WideArithmetic, PortableHelpers) {
 
 // ---------------------------------------------------------------------------
 // Differential tests against the x87 unit.
-
-long double ToNative(const Extended& x) {
-  long double value = 0;
-  const auto bytes = x.Bytes();
-  std::memcpy(&value, bytes.data(), bytes.size());
-  return value;
-}
-
-Extended FromNative(long double value) {
-  std::uint8_t bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof value);
-  return Extended::FromBytes(bytes);
-}
 
 // One x87 operation with the exceptions it raised. The volatile operands keep
 // the compiler from folding or moving the operation.

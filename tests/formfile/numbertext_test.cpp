@@ -18,10 +18,16 @@
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "extended_print.h"
+#include "x87_oracle.h"
 
 namespace formfile {
 
 namespace {
+
+using testing_support::FromNative;
+using testing_support::kHaveX87;
+using testing_support::Samples;
+using testing_support::ToNative;
 
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -70,18 +76,6 @@ TEST(ParseInteger, RejectsWithTheWholeText) {
 
 // ---------------------------------------------------------------------------
 // Floats.
-
-// The x87 unit stores exactly our format; elsewhere `long double` is
-// something else and the differential tests have no oracle.
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
-constexpr bool kHaveX87 = true;
-#else
-constexpr bool kHaveX87 = false;
-#endif
-
-// The sample size of the randomised tests; the sanitizer run sets
-// VORMFLIP_QUICK and gets a fiftieth of it.
-int Samples(int normal) { return std::getenv("VORMFLIP_QUICK") != nullptr ? normal / 50 : normal; }
 
 constexpr unsigned kBias = 16383;
 constexpr std::uint64_t kOne = 0x8000000000000000ull;
@@ -265,19 +259,6 @@ TEST(FloatText, RoundTripsThroughParseFloat) {
 
 // ---------------------------------------------------------------------------
 // Differential tests against the C library and the x87 unit.
-
-long double ToNative(const Extended& x) {
-  long double value = 0;
-  const auto bytes = x.Bytes();
-  std::memcpy(&value, bytes.data(), bytes.size());
-  return value;
-}
-
-Extended FromNative(long double value) {
-  std::uint8_t bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof value);
-  return Extended::FromBytes(bytes);
-}
 
 // The text from glibc's correctly rounded 18 digits: the 15-digit cut done
 // on the integer of those digits, and the layouts with string operations.
