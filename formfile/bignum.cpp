@@ -149,22 +149,6 @@ int Compare(const Bignum& a, const Bignum& b) {
   return 0;
 }
 
-void Bignum::Subtract(const Bignum& other) {
-  std::uint64_t borrow = 0;
-  for (int i = 0; i < used_; ++i) {
-    const auto index = static_cast<std::size_t>(i);
-    const std::uint64_t subtrahend = i < other.used_ ? other.limbs_[index] : 0;
-    if (i >= other.used_ && borrow == 0) break;
-    const std::uint64_t limb = limbs_[index];
-    const std::uint64_t difference = limb - subtrahend;
-    const std::uint64_t borrow_out =
-        (limb < subtrahend ? 1u : 0u) + (difference < borrow ? 1u : 0u);
-    limbs_[index] = difference - borrow;
-    borrow = borrow_out;
-  }
-  Clamp();
-}
-
 void Bignum::SubtractTimes(const Bignum& other, std::uint64_t factor) {
   std::uint64_t carry = 0;   // high part of the running product
   std::uint64_t borrow = 0;  // 0 or 1
@@ -206,7 +190,7 @@ std::uint64_t Bignum::DivideModulo(const Bignum& divisor) {
   }
   if (quotient != 0) SubtractTimes(divisor, quotient);
   while (Compare(*this, divisor) >= 0) {
-    Subtract(divisor);
+    SubtractTimes(divisor, 1);
     ++quotient;
   }
   return quotient;

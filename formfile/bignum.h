@@ -102,7 +102,6 @@ class Bignum {
   friend int Compare(const Bignum& a, const Bignum& b);
 
  private:
-  void Subtract(const Bignum& other);
   void SubtractTimes(const Bignum& other, std::uint64_t factor);
   void Clamp();
   void Reserve(int limbs);
