@@ -19,13 +19,15 @@ namespace vormflip {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: vormflip [PATH...]                 the desktop utility; converts PATHs, then takes drops\n"
+    "Usage: vormflip [PATH...]                 the desktop utility; converts PATHs, then takes "
+    "drops\n"
     "       vormflip --batch [--] PATH...      converts each PATH next to itself, a line per PATH\n"
     "       vormflip --to-text FILE            the text form of a form resource file, on stdout\n"
     "       vormflip --to-dfm FILE             the form resource file of a text form, on stdout\n"
     "       vormflip --help | --version\n"
     "\n"
-    "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes PATH.dfm.\n"
+    "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
+    "PATH.dfm.\n"
     "FILE may be - for standard input. With --to-text, a FILE that is no form resource file is\n"
     "written through unchanged, so that git can use it as a diff text conversion.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
@@ -58,10 +60,11 @@ void PrintResultLine(const std::string& path, bool success, const std::string& r
 int RunBatch(const std::vector<std::string>& paths) {
   const bool colours = ColoursWanted();
   bool all_succeeded = true;
-  TConversionDispatch dispatch([&](const std::string& path, bool success, const std::string& reason) {
-    PrintResultLine(path, success, reason, colours);
-    all_succeeded = all_succeeded && success;
-  });
+  TConversionDispatch dispatch(
+      [&](const std::string& path, bool success, const std::string& reason) {
+        PrintResultLine(path, success, reason, colours);
+        all_succeeded = all_succeeded && success;
+      });
   for (const std::string& path : paths) {
     try {
       dispatch.ConvertFile(path);
@@ -107,7 +110,8 @@ int RunConversion(const std::string& file, bool to_text) {
     } else {
       // Not a form resource file (a text form kept as .dfm, say): as it is.
       char block[65536];
-      while (const std::size_t got = input->Read(block, sizeof block)) output.WriteBuffer(block, got);
+      while (const std::size_t got = input->Read(block, sizeof block))
+        output.WriteBuffer(block, got);
     }
   } catch (const std::exception& error) {
     Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");

@@ -8,8 +8,9 @@
 #include "app/desktop.h"
 #include "formfile/settings.h"
 
-extern "C" __attribute__((visibility("default"))) int VormflipRunDesktop(
-    char* program_path, int count, const char* const* paths) {
+extern "C" __attribute__((visibility("default"))) int VormflipRunDesktop(char* program_path,
+                                                                         int count,
+                                                                         const char* const* paths) {
   // The module has its own copy of the library's settings.
   std::setlocale(LC_ALL, "");
   formfile::InitSettingsFromLocale();

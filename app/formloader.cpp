@@ -12,9 +12,9 @@
 
 #include "app/errorbox.h"
 #include "app/richedit.h"
-#include "formfile/reader.h"
-#include "formfile/resourceheader.h"
-#include "formfile/valuetag.h"
+#include "reader.h"
+#include "resourceheader.h"
+#include "valuetag.h"
 
 namespace vormflip {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "formfile/stream.h"
-#include "formfile/writer.h"
+#include "writer.h"
 
 namespace {
 
@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     writer.EmitEndMarker();
     writer.Release();
   }
-  const auto stream_size = static_cast<std::uint32_t>(file.Position() - static_cast<std::int64_t>(header_size));
+  const auto stream_size =
+      static_cast<std::uint32_t>(file.Position() - static_cast<std::int64_t>(header_size));
   std::string header = "\xFF\x0A";
   header.push_back('\0');
   header += name;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "formfile/numbertext.h"
+#include "numbertext.h"
 
 namespace {
 

@@ -44,7 +44,8 @@ inline Outcome Run(void (*conversion)(formfile::TStream&, formfile::TStream&),
 }
 
 // The output, or nothing when the conversion failed with a documented kind.
-inline std::optional<std::string> Convert(void (*conversion)(formfile::TStream&, formfile::TStream&),
+inline std::optional<std::string> Convert(void (*conversion)(formfile::TStream&,
+                                                             formfile::TStream&),
                                           const std::string& input) {
   return Run(conversion, input).output;
 }

@@ -31,7 +31,10 @@ inline std::string Hex(std::string_view text) {
 
 // A length byte and the text: how names are stored in a form stream.
 inline std::string Counted(std::string_view text) {
-  return std::string(1, static_cast<char>(text.size())) + std::string(text);
+  // Appended rather than joined with +: g++ 12 at -O3 warns falsely
+  // (-Wrestrict) when the joined temporary is later put behind a literal.
+  std::string counted(1, static_cast<char>(text.size()));
+  return counted.append(text);
 }
 
 // Bytes as spaced hex pairs, for readable failure messages.

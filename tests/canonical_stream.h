@@ -1,16 +1,16 @@
 // Re-encodes a binary form stream the way its text form comes back: the
 // smallest integer tags, ShortString up to 255 bytes, positions only when
 // greater than 0, no prefix flags but inherited and position, and floats as
-// precise as their 15-digit text (whole ones become integers). Converting a stream to text and back gives
-// exactly this stream.
+// precise as their 15-digit text (whole ones become integers). Converting a stream to text and back
+// gives exactly this stream.
 #pragma once
 
 #include <string>
 
-#include "formfile/numbertext.h"
-#include "formfile/reader.h"
 #include "formfile/settings.h"
-#include "formfile/writer.h"
+#include "numbertext.h"
+#include "reader.h"
+#include "writer.h"
 
 namespace testing_support {
 

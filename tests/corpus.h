@@ -24,9 +24,9 @@ inline std::vector<std::filesystem::path> CorpusFiles(const std::string& folder)
 
 }  // namespace testing_support
 
-#define SKIP_WITHOUT_CORPUS()                                                              \
-  do {                                                                                     \
-    if (!testing_support::HaveCorpus())                                                    \
-      GTEST_SKIP() << "corpus not found at " << testing_support::CorpusDir()              \
-                   << " (set VORMFLIP_CORPUS_DIR)";                                       \
+#define SKIP_WITHOUT_CORPUS()                                                \
+  do {                                                                       \
+    if (!testing_support::HaveCorpus())                                      \
+      GTEST_SKIP() << "corpus not found at " << testing_support::CorpusDir() \
+                   << " (set VORMFLIP_CORPUS_DIR)";                          \
   } while (false)

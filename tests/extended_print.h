@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "formfile/extended.h"
+#include "extended.h"
 
 namespace formfile {
 

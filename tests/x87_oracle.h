@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formfile/extended.h"
+#include "extended.h"
 
 namespace testing_support {
 

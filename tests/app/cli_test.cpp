@@ -49,11 +49,11 @@ class CommandLineTest : public testing::Test {
 
 TEST_F(CommandLineTest, NamingAndOutcomes) {
   struct Row {
-    std::string name;      // created before the run ("" content: a folder)
+    std::string name;  // created before the run ("" content: a folder)
     std::string content;
-    std::string line;      // the line printed for it
-    std::string output;    // the output file expected ("" for none)
-    std::string written;   // its content
+    std::string line;     // the line printed for it
+    std::string output;   // the output file expected ("" for none)
+    std::string written;  // its content
   };
   const std::string bad_text = "object Form1: TForm1\r\n  Left = )\r\nend\r\n";
   const Row rows[] = {
@@ -224,8 +224,12 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
     int status;
   };
   const Row rows[] = {
-      {{"--batch"}, 2},           {{"--frobnicate", "a.dfm"}, 2}, {{"--to-text"}, 2},
-      {{"--to-dfm", "a", "b"}, 2}, {{"--batch", "--to-text", "a"}, 2}, {{"--help"}, 0},
+      {{"--batch"}, 2},
+      {{"--frobnicate", "a.dfm"}, 2},
+      {{"--to-text"}, 2},
+      {{"--to-dfm", "a", "b"}, 2},
+      {{"--batch", "--to-text", "a"}, 2},
+      {{"--help"}, 0},
       {{"--version"}, 0},
   };
   for (const Row& row : rows) {

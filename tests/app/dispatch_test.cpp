@@ -23,10 +23,17 @@ TEST(Dispatch, ExtensionOfAPath) {
     const char* extension;
   };
   const Row rows[] = {
-      {"Main.dfm", ".dfm"},          {"C:\\F\\Main.DFM", ".DFM"}, {"/home/u/Main.dfm.txt", ".txt"},
-      {"Main", ""},                  {"Main.", "."},              {"C:\\My.Forms\\Main", ""},
-      {"/srv/My.Forms/Main", ""},    {"C:Main", ""},              {".dfm", ".dfm"},
-      {"a.b\\c", ""},                {"x:y.dfm", ".dfm"},
+      {"Main.dfm", ".dfm"},
+      {"C:\\F\\Main.DFM", ".DFM"},
+      {"/home/u/Main.dfm.txt", ".txt"},
+      {"Main", ""},
+      {"Main.", "."},
+      {"C:\\My.Forms\\Main", ""},
+      {"/srv/My.Forms/Main", ""},
+      {"C:Main", ""},
+      {".dfm", ".dfm"},
+      {"a.b\\c", ""},
+      {"x:y.dfm", ".dfm"},
   };
   for (const Row& row : rows) EXPECT_EQ(ExtensionOf(row.path), row.extension) << row.path;
 
@@ -59,11 +66,12 @@ struct Report {
 class DispatchTest : public testing::Test {
  protected:
   DispatchTest()
-      : dispatch_([this](const std::string& path, bool success, const std::string& reason) {
-                    reports_.push_back({path, success, reason, in_front_});
-                    in_front_ = false;
-                  },
-                  [this] { in_front_ = true; }) {}
+      : dispatch_(
+            [this](const std::string& path, bool success, const std::string& reason) {
+              reports_.push_back({path, success, reason, in_front_});
+              in_front_ = false;
+            },
+            [this] { in_front_ = true; }) {}
 
   TempFolder folder_;
   std::vector<Report> reports_;
@@ -107,7 +115,8 @@ TEST_F(DispatchTest, ConversionsReturnFalseWithTheirReason) {
   WriteFile(damaged, testing_support::MainWindowResource().substr(0, 60));
   EXPECT_FALSE(dispatch_.ConvertToText(damaged));
   EXPECT_EQ(dispatch_.ErrorText, "Streaming fout: Stream read error");
-  EXPECT_EQ(ReadFile(damaged + ".txt"), "object Form1: TForm1\r\n  Left = 263\r\n  Top = 98\r\n  BorderStyle = ");
+  EXPECT_EQ(ReadFile(damaged + ".txt"),
+            "object Form1: TForm1\r\n  Left = 263\r\n  Top = 98\r\n  BorderStyle = ");
 
   const std::string missing = folder_ / "gone.txt";
   EXPECT_FALSE(dispatch_.ConvertToDfm(missing));

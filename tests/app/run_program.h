@@ -52,7 +52,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
-    for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : options.environment)
+      putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -84,8 +85,8 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == to_child) {
-        const ssize_t put = write(to_child, options.input.data() + written,
-                                  options.input.size() - written);
+        const ssize_t put =
+            write(to_child, options.input.data() + written, options.input.size() - written);
         if (put > 0) written += static_cast<std::size_t>(put);
         if (put <= 0 || written == options.input.size()) {
           close(to_child);

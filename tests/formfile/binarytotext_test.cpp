@@ -14,8 +14,8 @@ namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
-using testing_support::CountingStream;
 using testing_support::Counted;
+using testing_support::CountingStream;
 using testing_support::Hex;
 using testing_support::ShortWriteStream;
 
@@ -91,8 +91,7 @@ TEST(BinaryToText, Strings) {
       {"high bytes", ShortString("\xE9\x7F\x80\xFF"), "  S = '\xE9\x7F\x80\xFF'\r\n"},
       {"apostrophe only", ShortString("'"), "  S = #39\r\n"},
       {"long string tag", Hex("0C 03 00 00 00") + "abc", "  S = 'abc'\r\n"},
-      {"long string of 300",
-       Hex("0C 2C 01 00 00") + std::string(300, 'L'),
+      {"long string of 300", Hex("0C 2C 01 00 00") + std::string(300, 'L'),
        "  S = \r\n    '" + std::string(64, 'L') + "' +\r\n    '" + std::string(64, 'L') +
            "' +\r\n    '" + std::string(64, 'L') + "' +\r\n    '" + std::string(64, 'L') +
            "' +\r\n    '" + std::string(44, 'L') + "'\r\n"},
@@ -291,9 +290,9 @@ TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   std::string stream = "TPF0" + Counted("TForm") + Counted("F");
   std::string text = "object F: TForm\r\n";
   for (int i = 0; i < 3000; ++i) {
-    const std::string name = "P" + std::to_string(i);
+    const std::string name = std::string("P").append(std::to_string(i));
     stream += Counted(name) + Hex("03 E8 03");
-    text += "  " + name + " = 1000\r\n";
+    text.append("  ").append(name).append(" = 1000\r\n");
   }
   stream += Hex("00 00");
   text += "end\r\n";

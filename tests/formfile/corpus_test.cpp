@@ -1,16 +1,17 @@
 // Real form files from public repositories: every binary form converts to
 // text and back, damaged ones fail as the rules say, and every text form
 // survives text -> binary -> text -> binary.
+#include "corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "canonical_stream.h"
-#include "corpus.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
-#include "formfile/resourceheader.h"
 #include "formfile/texttobinary.h"
+#include "resourceheader.h"
 #include "temp_folder.h"
 #include "test_streams.h"
 
@@ -22,7 +23,8 @@ using testing_support::ReadFile;
 using testing_support::StreamBytes;
 
 // Runs one conversion from bytes to bytes; the error text, or "" on success.
-std::string ConvertBytes(void (*convert)(TStream&, TStream&), const std::string& in, std::string& out) {
+std::string ConvertBytes(void (*convert)(TStream&, TStream&), const std::string& in,
+                         std::string& out) {
   TMemoryStream input, output;
   input.WriteBuffer(in.data(), in.size());
   input.SetPosition(0);
@@ -130,8 +132,10 @@ const std::map<std::string, std::string> kTextFailures = {
     // "inline" frames (later versions): after the properties only object,
     // inherited or end may come, and among properties "inline" is taken for a
     // property name that lacks its "=".
-    {"bravesoftdz__DelphiSave__adminanalisis_unMoldeAbmAnalisis.dfm", "OBJECT expected on line 592"},
-    {"bravesoftdz__DelphiSave__archivo_new_unFrmConsultaCarpetas.dfm", "OBJECT expected on line 92"},
+    {"bravesoftdz__DelphiSave__adminanalisis_unMoldeAbmAnalisis.dfm",
+     "OBJECT expected on line 592"},
+    {"bravesoftdz__DelphiSave__archivo_new_unFrmConsultaCarpetas.dfm",
+     "OBJECT expected on line 92"},
     {"bravesoftdz__DelphiSave__comunes_forms_unManCEN_ENCUESTA.dfm", "OBJECT expected on line 233"},
     {"bravesoftdz__DelphiSave__emision_cliente_unFrmEmpresasCodSiniestrados.dfm",
      "OBJECT expected on line 162"},
@@ -179,7 +183,7 @@ TEST(Corpus, TextFormsSurviveTwoRoundTrips) {
       outcome = "back: " + error;
     } else if (first != second) {
       outcome = second == testing_support::Canonical(first) ? "back in canonical encodings"
-                                                           : "back, but different";
+                                                            : "back, but different";
     }
     const auto listed = kTextFailures.find(name);
     EXPECT_EQ(outcome, listed == kTextFailures.end() ? "" : listed->second) << name;

@@ -1,4 +1,4 @@
-#include "formfile/extended.h"
+#include "extended.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "formfile/bignum.h"
+#include "bignum.h"
 #include "extended_print.h"
 #include "x87_oracle.h"
 
@@ -41,18 +41,24 @@ enum class Op { kMultiply, kDivide, kAdd };
 
 Extended Apply(Op op, const Extended& a, const Extended& b, ExtendedFlags& flags) {
   switch (op) {
-    case Op::kMultiply: return Multiply(a, b, flags);
-    case Op::kDivide: return Divide(a, b, flags);
-    case Op::kAdd: return Add(a, b, flags);
+    case Op::kMultiply:
+      return Multiply(a, b, flags);
+    case Op::kDivide:
+      return Divide(a, b, flags);
+    case Op::kAdd:
+      return Add(a, b, flags);
   }
   return {};
 }
 
 const char* OpName(Op op) {
   switch (op) {
-    case Op::kMultiply: return "*";
-    case Op::kDivide: return "/";
-    case Op::kAdd: return "+";
+    case Op::kMultiply:
+      return "*";
+    case Op::kDivide:
+      return "/";
+    case Op::kAdd:
+      return "+";
   }
   return "?";
 }
@@ -390,9 +396,15 @@ Extended NativeApply(Op op, const Extended& a, const Extended& b, Flags& flags) 
   volatile long double result = 0;
   std::feclearexcept(FE_ALL_EXCEPT);
   switch (op) {
-    case Op::kMultiply: result = x * y; break;
-    case Op::kDivide: result = x / y; break;
-    case Op::kAdd: result = x + y; break;
+    case Op::kMultiply:
+      result = x * y;
+      break;
+    case Op::kDivide:
+      result = x / y;
+      break;
+    case Op::kAdd:
+      result = x + y;
+      break;
   }
   const int raised = std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
   flags = {(raised & FE_OVERFLOW) != 0, (raised & FE_INVALID) != 0, (raised & FE_DIVBYZERO) != 0};
@@ -428,9 +440,12 @@ class OperandSource {
       return X(negative, 0x7FFF, kOne | (payload & 0x7FFFFFFFFFFFFFFF));
     }
     switch (Below(4)) {  // encodings the unit refuses or reinterprets
-      case 0: return X(negative, 1 + Below(0x7FFE), NormalSignificand() >> 1);  // unnormal
-      case 1: return X(negative, 0x7FFF, Significand() >> 1);  // pseudo-infinity or pseudo-NaN
-      default: return X(negative, 0, NormalSignificand());     // pseudo-denormal
+      case 0:
+        return X(negative, 1 + Below(0x7FFE), NormalSignificand() >> 1);  // unnormal
+      case 1:
+        return X(negative, 0x7FFF, Significand() >> 1);  // pseudo-infinity or pseudo-NaN
+      default:
+        return X(negative, 0, NormalSignificand());  // pseudo-denormal
     }
   }
 
@@ -490,9 +505,12 @@ INSTANTIATE_TEST_SUITE_P(Operations, X87Differential,
                          testing::Values(Op::kMultiply, Op::kDivide, Op::kAdd),
                          [](const testing::TestParamInfo<Op>& param) {
                            switch (param.param) {
-                             case Op::kMultiply: return std::string("Multiply");
-                             case Op::kDivide: return std::string("Divide");
-                             case Op::kAdd: return std::string("Add");
+                             case Op::kMultiply:
+                               return std::string("Multiply");
+                             case Op::kDivide:
+                               return std::string("Divide");
+                             case Op::kAdd:
+                               return std::string("Add");
                            }
                            return std::string("Unknown");
                          });

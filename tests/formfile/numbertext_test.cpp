@@ -1,4 +1,4 @@
-#include "formfile/numbertext.h"
+#include "numbertext.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 #include <random>
 #include <string>
 
+#include "extended_print.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
-#include "extended_print.h"
 #include "x87_oracle.h"
 
 namespace formfile {
@@ -414,10 +414,17 @@ TEST(ParseFloat, MatchesNativeArithmetic) {
       // Aim the decimal magnitude at an edge of the range now and then.
       int target = static_cast<int>(below(81)) - 40;
       switch (below(4)) {
-        case 0: target = 4900 + static_cast<int>(below(45)); break;
-        case 1: target = -4900 - static_cast<int>(below(70)); break;
-        case 2: target = static_cast<int>(below(9900)) - 4950; break;
-        default: break;
+        case 0:
+          target = 4900 + static_cast<int>(below(45));
+          break;
+        case 1:
+          target = -4900 - static_cast<int>(below(70));
+          break;
+        case 2:
+          target = static_cast<int>(below(9900)) - 4950;
+          break;
+        default:
+          break;
       }
       int exponent = target - static_cast<int>(integer_length);
       if (exponent > 4999) exponent = 4999;

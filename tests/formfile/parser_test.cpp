@@ -1,4 +1,4 @@
-#include "formfile/parser.h"
+#include "parser.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "formfile/reader.h"
+#include "reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 
 #include "bytes.h"
 #include "formfile/errors.h"
-#include "formfile/writer.h"
 #include "test_streams.h"
+#include "writer.h"
 
 // GCC cannot see that the replaced operators below pair malloc with free.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -35,8 +35,8 @@ namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
-using testing_support::CountingStream;
 using testing_support::Counted;
+using testing_support::CountingStream;
 using testing_support::Hex;
 
 auto ReadError(const char* message) { return ThrowsMessage<EReadError>(StrEq(message)); }
@@ -47,9 +47,15 @@ TEST(Reader, IntegersAreSignExtended) {
     std::int32_t value;
   };
   const Row rows[] = {
-      {"02 F5", -11},       {"02 80", -128},           {"02 7F", 127},
-      {"03 00 80", -32768}, {"03 B3 00", 179},         {"03 07 01", 263},
-      {"03 FF FF", -1},     {"04 FF 7F FF FF", -32769}, {"04 00 00 00 80", -2147483647 - 1},
+      {"02 F5", -11},
+      {"02 80", -128},
+      {"02 7F", 127},
+      {"03 00 80", -32768},
+      {"03 B3 00", 179},
+      {"03 07 01", 263},
+      {"03 FF FF", -1},
+      {"04 FF 7F FF FF", -32769},
+      {"04 00 00 00 80", -2147483647 - 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bytes);
@@ -69,7 +75,7 @@ TEST(Reader, IntegersAreSignExtended) {
 
 TEST(Reader, ValuesByTag) {
   const std::string s255(255, 'a'), s300(300, 'z');
-  CountingStream input(Hex("0D 08 09") + Hex("07") + Counted("bsDialog") +  // identifiers
+  CountingStream input(Hex("0D 08 09") + Hex("07") + Counted("bsDialog") +       // identifiers
                        Hex("02 05") + Hex("05 00 00 00 00 00 00 00 C0 FF 3F") +  // floats
                        Hex("06 FF") + s255 + Hex("0C 2C 01 00 00") + s300 + Hex("06 00") +
                        Counted("Font.Style"));
@@ -116,8 +122,12 @@ TEST(Reader, ObjectPrefixes) {
     std::uint8_t next;
   };
   const Row rows[] = {
-      {"06", 0, 0, 0x06},          {"F0 06", 0, 0, 0x06},       {"F1 06", 1, 0, 0x06},
-      {"F3 02 05 06", 3, 5, 0x06}, {"F2 03 2C 01 06", 2, 300, 0x06}, {"FC 06", 12, 0, 0x06},
+      {"06", 0, 0, 0x06},
+      {"F0 06", 0, 0, 0x06},
+      {"F1 06", 1, 0, 0x06},
+      {"F3 02 05 06", 3, 5, 0x06},
+      {"F2 03 2C 01 06", 2, 300, 0x06},
+      {"FC 06", 12, 0, 0x06},
       {"EF", 0, 0, 0xEF},
   };
   for (const Row& row : rows) {
@@ -153,13 +163,12 @@ std::string RichStream() {
   return "TPF0" + Hex("F3 02 01") + Counted("TForm1") + Counted("Form1") +  //
          Counted("A") + Hex("03 07 01") + Counted("B") + Hex("05 00 00 00 00 00 00 00 C0 FF 3F") +
          Counted("C") + Hex("06 02") + "hi" + Counted("D") + Hex("0C 03 00 00 00") + "abc" +
-         Counted("E") + Hex("07") + Counted("clRed") + Counted("F") + Hex("08") +
-         Counted("G") + Hex("0A 03 00 00 00 01 02 03") + Counted("H") + Hex("0B") +
-         Counted("fsBold") + Hex("00") + Counted("I") + Hex("01 02 01 01 02 02 00 00") +
-         Counted("J") + Hex("0E 02 00 01") + Counted("W") + Hex("02 32 00 01 00 00") +
-         Hex("00") +                                          // end of properties
-         Counted("TLabel") + Counted("L") + Hex("00 00") +  // a child
-         Hex("00");                                           // end of children
+         Counted("E") + Hex("07") + Counted("clRed") + Counted("F") + Hex("08") + Counted("G") +
+         Hex("0A 03 00 00 00 01 02 03") + Counted("H") + Hex("0B") + Counted("fsBold") + Hex("00") +
+         Counted("I") + Hex("01 02 01 01 02 02 00 00") + Counted("J") + Hex("0E 02 00 01") +
+         Counted("W") + Hex("02 32 00 01 00 00") + Hex("00") +  // end of properties
+         Counted("TLabel") + Counted("L") + Hex("00 00") +      // a child
+         Hex("00");                                             // end of children
 }
 
 void Walk(TReader& reader) {

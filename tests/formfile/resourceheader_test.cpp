@@ -1,20 +1,20 @@
-#include "formfile/resourceheader.h"
+#include "resourceheader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "bytes.h"
 #include "formfile/errors.h"
-#include "formfile/writer.h"
 #include "test_streams.h"
+#include "writer.h"
 
 namespace formfile {
 namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
-using testing_support::CountingStream;
 using testing_support::Counted;
+using testing_support::CountingStream;
 using testing_support::Hex;
 using testing_support::ShortWriteStream;
 using testing_support::StreamBytes;
@@ -126,9 +126,9 @@ TEST(WriteFormResource, RefusesANameTooLongAndWritesNothing) {
   TMemoryStream form;
   FormStream(form, Counted(std::string(71, 'q')) + Counted(""));
   CountingStream output;
-  EXPECT_THAT([&] { WriteFormResource(form, output); },
-              ThrowsMessage<EInvalidImage>(
-                  StrEq("Root class name too long for the resource header")));
+  EXPECT_THAT(
+      [&] { WriteFormResource(form, output); },
+      ThrowsMessage<EInvalidImage>(StrEq("Root class name too long for the resource header")));
   EXPECT_TRUE(output.writes.empty());
 }
 

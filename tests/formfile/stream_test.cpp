@@ -1,9 +1,9 @@
 #include "formfile/stream.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,7 +144,8 @@ TEST_F(FileStreamTest, ReadingAheadKeepsPositionsAndSeeksExact) {
         break;
       }
       case 3: {
-        const auto target = static_cast<std::int64_t>(next(static_cast<std::uint32_t>(bytes.size())));
+        const auto target =
+            static_cast<std::int64_t>(next(static_cast<std::uint32_t>(bytes.size())));
         ASSERT_EQ(file.Seek(target, SeekOrigin::Begin), memory.Seek(target, SeekOrigin::Begin));
         break;
       }
@@ -176,8 +177,8 @@ TEST_F(FileStreamTest, FailuresNameThePath) {
 TEST_F(FileStreamTest, ReadOnlyOutputIsRefusedAndKept) {
   const std::string output = folder_ / "out.txt";
   WriteFile(output, "keep me");
-  std::filesystem::permissions(output, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      output, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   EXPECT_THROW(TFileStream(output, TFileStream::Mode::Create), EFCreateError);
   EXPECT_EQ(ReadFile(output), "keep me");
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bytes.h"
-#include "formfile/reader.h"
-#include "formfile/writer.h"
+#include "reader.h"
 #include "test_streams.h"
 #include "window_forms.h"
+#include "writer.h"
 
 namespace formfile {
 namespace {
@@ -47,9 +47,16 @@ std::vector<Property> FontOf(const char* color) {
 }
 
 Object Label(const char* name, std::int32_t top) {
-  Object label{"TLabel", name, {{"Left", 56}, {"Top", top}, {"Width", 32}, {"Height", 13},
-                                {"Alignment", Ident{"taCenter"}}, {"AutoSize", Ident{"False"}},
-                                {"Caption", std::string("Label1")}}, {}};
+  Object label{"TLabel",
+               name,
+               {{"Left", 56},
+                {"Top", top},
+                {"Width", 32},
+                {"Height", 13},
+                {"Alignment", Ident{"taCenter"}},
+                {"AutoSize", Ident{"False"}},
+                {"Caption", std::string("Label1")}},
+               {}};
   for (auto& p : FontOf("clRed")) label.properties.push_back(p);
   label.properties.push_back({"Font.Style", SetValue{"fsBold"}});
   label.properties.push_back({"ParentFont", Ident{"False"}});
@@ -57,9 +64,16 @@ Object Label(const char* name, std::int32_t top) {
 }
 
 Object MainWindow() {
-  Object form{"TForm1", "Form1", {{"Left", 263}, {"Top", 98}, {"BorderStyle", Ident{"bsDialog"}},
-                                  {"Caption", std::string("Vormflip")}, {"ClientHeight", 110},
-                                  {"ClientWidth", 179}, {"Color", Ident{"clInfoBk"}}}, {}};
+  Object form{"TForm1",
+              "Form1",
+              {{"Left", 263},
+               {"Top", 98},
+               {"BorderStyle", Ident{"bsDialog"}},
+               {"Caption", std::string("Vormflip")},
+               {"ClientHeight", 110},
+               {"ClientWidth", 179},
+               {"Color", Ident{"clInfoBk"}}},
+              {}};
   for (auto& p : FontOf("clWindowText")) form.properties.push_back(p);
   for (Property p : std::vector<Property>{{"Font.Style", SetValue{}},
                                           {"FormStyle", Ident{"fsStayOnTop"}},
@@ -74,27 +88,54 @@ Object MainWindow() {
 }
 
 Object ReportWindow() {
-  Object form{"TReportForm", "ReportForm", {{"Left", 272}, {"Top", 108},
-                                            {"ActiveControl", Ident{"CloseBtn"}},
-                                            {"BorderStyle", Ident{"bsDialog"}},
-                                            {"Caption", std::string("Resultaten")},
-                                            {"ClientHeight", 433}, {"ClientWidth", 716}}, {}};
+  Object form{"TReportForm",
+              "ReportForm",
+              {{"Left", 272},
+               {"Top", 108},
+               {"ActiveControl", Ident{"CloseBtn"}},
+               {"BorderStyle", Ident{"bsDialog"}},
+               {"Caption", std::string("Resultaten")},
+               {"ClientHeight", 433},
+               {"ClientWidth", 716}},
+              {}};
   for (auto& p : FontOf("clWindowText")) form.properties.push_back(p);
   form.properties.push_back({"Font.Style", SetValue{}});
   form.properties.push_back({"FormStyle", Ident{"fsStayOnTop"}});
   form.properties.push_back({"PixelsPerInch", 96});
   form.properties.push_back({"TextHeight", 13});
   form.children = {
-      {"TRichEdit", "Editor", {{"Left", 0}, {"Top", 0}, {"Width", 716}, {"Height", 393},
-                               {"Align", Ident{"alTop"}}, {"ReadOnly", Ident{"True"}},
-                               {"ScrollBars", Ident{"ssBoth"}}, {"TabOrder", 0},
-                               {"WordWrap", Ident{"False"}}}, {}},
-      {"TButton", "ClearBtn", {{"Left", 8}, {"Top", 400}, {"Width", 121}, {"Height", 25},
-                               {"Caption", std::string("Resultaten wissen")}, {"TabOrder", 1},
-                               {"OnClick", Ident{"ClearBtnClick"}}}, {}},
-      {"TButton", "CloseBtn", {{"Left", 592}, {"Top", 400}, {"Width", 121}, {"Height", 25},
-                               {"Caption", std::string("Resultaten &sluiten")}, {"TabOrder", 2},
-                               {"OnClick", Ident{"CloseBtnClick"}}}, {}},
+      {"TRichEdit",
+       "Editor",
+       {{"Left", 0},
+        {"Top", 0},
+        {"Width", 716},
+        {"Height", 393},
+        {"Align", Ident{"alTop"}},
+        {"ReadOnly", Ident{"True"}},
+        {"ScrollBars", Ident{"ssBoth"}},
+        {"TabOrder", 0},
+        {"WordWrap", Ident{"False"}}},
+       {}},
+      {"TButton",
+       "ClearBtn",
+       {{"Left", 8},
+        {"Top", 400},
+        {"Width", 121},
+        {"Height", 25},
+        {"Caption", std::string("Resultaten wissen")},
+        {"TabOrder", 1},
+        {"OnClick", Ident{"ClearBtnClick"}}},
+       {}},
+      {"TButton",
+       "CloseBtn",
+       {{"Left", 592},
+        {"Top", 400},
+        {"Width", 121},
+        {"Height", 25},
+        {"Caption", std::string("Resultaten &sluiten")},
+        {"TabOrder", 2},
+        {"OnClick", Ident{"CloseBtnClick"}}},
+       {}},
   };
   return form;
 }

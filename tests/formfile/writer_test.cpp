@@ -1,4 +1,4 @@
-#include "formfile/writer.h"
+#include "writer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 using testing::ElementsAre;
 using testing::StrEq;
 using testing::ThrowsMessage;
-using testing_support::CountingStream;
 using testing_support::Counted;
+using testing_support::CountingStream;
 using testing_support::Hex;
 using testing_support::ShortWriteStream;
 using testing_support::StreamBytes;
@@ -37,10 +37,18 @@ TEST(Writer, IntegersTakeTheSmallestTag) {
     const char* bytes;
   };
   const Row rows[] = {
-      {0, "02 00"},           {127, "02 7F"},          {128, "03 80 00"},
-      {-128, "02 80"},        {-129, "03 7F FF"},      {32767, "03 FF 7F"},
-      {32768, "04 00 80 00 00"}, {-32768, "03 00 80"}, {-32769, "04 FF 7F FF FF"},
-      {263, "03 07 01"},      {-11, "02 F5"},          {2147483647, "04 FF FF FF 7F"},
+      {0, "02 00"},
+      {127, "02 7F"},
+      {128, "03 80 00"},
+      {-128, "02 80"},
+      {-129, "03 7F FF"},
+      {32767, "03 FF 7F"},
+      {32768, "04 00 80 00 00"},
+      {-32768, "03 00 80"},
+      {-32769, "04 FF 7F FF FF"},
+      {263, "03 07 01"},
+      {-11, "02 F5"},
+      {2147483647, "04 FF FF FF 7F"},
       {-2147483647 - 1, "04 00 00 00 80"},
   };
   for (const Row& row : rows) {
@@ -87,7 +95,7 @@ TEST(Writer, PrefixesSetsListsFloatsAndBinaries) {
     const char* bytes;
   };
   const Row rows[] = {
-      {0, 5, ""},      {InheritedFlag, 0, "F1"},           {PositionFlag, 0, "F2 02 00"},
+      {0, 5, ""},         {InheritedFlag, 0, "F1"},           {PositionFlag, 0, "F2 02 00"},
       {3, 5, "F3 02 05"}, {PositionFlag, 300, "F2 03 2C 01"}, {4, 9, "F4"},
   };
   for (const Row& row : rows) {

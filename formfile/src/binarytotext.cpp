@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "formfile/errors.h"
-#include "formfile/numbertext.h"
-#include "formfile/reader.h"
-#include "formfile/resourceheader.h"
 #include "formfile/settings.h"
-#include "formfile/valuetag.h"
-#include "formfile/writer.h"
+#include "numbertext.h"
+#include "reader.h"
+#include "resourceheader.h"
+#include "valuetag.h"
+#include "writer.h"
 
 namespace formfile {
 
@@ -304,7 +304,8 @@ class Renderer {
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(digits + 2 * i, &spread, 8);  // byte k of the word is digit k
       } else {
-        for (std::size_t k = 0; k < 8; ++k) digits[2 * i + k] = static_cast<char>(spread >> (8 * k));
+        for (std::size_t k = 0; k < 8; ++k)
+          digits[2 * i + k] = static_cast<char>(spread >> (8 * k));
       }
     }
     for (; i < n; ++i) {
@@ -325,7 +326,9 @@ class Renderer {
     IndentLevel continuation(indent_depth_);
     if (length > kStringLineBytes) PutNewLine();
     TrailByteWalk walk(s);
-    auto byte_at = [&](std::size_t position) { return static_cast<unsigned char>(s[position - 1]); };
+    auto byte_at = [&](std::size_t position) {
+      return static_cast<unsigned char>(s[position - 1]);
+    };
     auto needs_code = [](unsigned char b) { return b < 32 || b == '\''; };
     std::size_t line_start = 1;  // K
     std::size_t i = 1;           // I

@@ -8,19 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "formfile/extended.h"
+#include "extended.h"
 #include "formfile/stream.h"
-#include "formfile/valuetag.h"
+#include "valuetag.h"
 
 namespace formfile {
 
 // The signed 32-bit value of four bytes, least significant first, as lengths
 // and Int32 values are stored.
 constexpr std::int32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
-                                   static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 // The flags of an object prefix (0 when the record has none) and the child

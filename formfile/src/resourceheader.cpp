@@ -1,10 +1,10 @@
-#include "formfile/resourceheader.h"
+#include "resourceheader.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "formfile/errors.h"
-#include "formfile/valuetag.h"
+#include "valuetag.h"
 
 namespace formfile {
 
@@ -26,9 +26,9 @@ void SkipResourceHeader(TStream& input) {
     throw EInvalidImage(std::string(messages::kInvalidStreamFormat));
   const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(area + 3));
   // Stand just after the header, also where that lies beyond what was read.
-  input.Seek(static_cast<std::int64_t>(name_length + kFixedBytes) -
-                 static_cast<std::int64_t>(delivered),
-             SeekOrigin::Current);
+  input.Seek(
+      static_cast<std::int64_t>(name_length + kFixedBytes) - static_cast<std::int64_t>(delivered),
+      SeekOrigin::Current);
 }
 
 void WriteFormResource(TMemoryStream& form, TStream& output) {

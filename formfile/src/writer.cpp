@@ -1,4 +1,4 @@
-#include "formfile/writer.h"
+#include "writer.h"
 
 #include <algorithm>
 #include <cstring>

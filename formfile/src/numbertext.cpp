@@ -1,4 +1,4 @@
-#include "formfile/numbertext.h"
+#include "numbertext.h"
 
 #include <array>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formfile/bignum.h"
+#include "bignum.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "formfile/extended.h"
+#include "extended.h"
 
 namespace formfile {
 

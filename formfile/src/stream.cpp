@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -48,13 +48,16 @@ void TMemoryStream::Reserve(std::size_t needed) {
   if (needed <= capacity_) return;
   if (needed > std::numeric_limits<std::size_t>::max() - kMaxGrowthAhead - kGrowthStep)
     throw EStreamError(std::string(messages::kMemoryStreamError));
-  auto whole_steps = [](std::size_t n) { return (n + kGrowthStep - 1) / kGrowthStep * kGrowthStep; };
+  auto whole_steps = [](std::size_t n) {
+    return (n + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+  };
   // Ahead of what is needed by a quarter of what there is, at most 8 MB, so
   // that a stream written in small pieces is not copied at every step and
   // never holds more than 8 MB it does not use; only what is needed when
   // memory is short.
   const std::size_t exact = whole_steps(needed);
-  const std::size_t ahead = std::max(exact, whole_steps(capacity_ + std::min(capacity_ / 4, kMaxGrowthAhead)));
+  const std::size_t ahead =
+      std::max(exact, whole_steps(capacity_ + std::min(capacity_ / 4, kMaxGrowthAhead)));
   void* grown = Reallocate(memory_, ahead);
   std::size_t capacity = ahead;
   if (grown == nullptr && ahead > exact) {

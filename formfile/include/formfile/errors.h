@@ -76,7 +76,8 @@ inline constexpr std::string_view kInvalidStreamFormat = "Invalid stream format"
 inline constexpr std::string_view kStreamReadError = "Stream read error";
 inline constexpr std::string_view kStreamWriteError = "Stream write error";
 inline constexpr std::string_view kInvalidPropertyValue = "Invalid property value";
-inline constexpr std::string_view kMemoryStreamError = "Out of memory while expanding memory stream";
+inline constexpr std::string_view kMemoryStreamError =
+    "Out of memory while expanding memory stream";
 inline constexpr std::string_view kOutOfMemory = "Out of memory";
 inline constexpr std::string_view kOnLine = "%s on line %d";
 inline constexpr std::string_view kLineTooLong = "Line too long";
@@ -95,7 +96,8 @@ inline constexpr std::string_view kNestingTooDeep = "Nesting too deep";
 // object prefix, so a form stream cannot hold such a name.
 inline constexpr std::string_view kClassNameTooLongForStream = "Class name longer than 239 bytes";
 // Our own: the resource header holds a root class name of at most 70 bytes.
-inline constexpr std::string_view kClassNameTooLong = "Root class name too long for the resource header";
+inline constexpr std::string_view kClassNameTooLong =
+    "Root class name too long for the resource header";
 }  // namespace messages
 
 // Fills in a message template: the first "%s" gets `text`, the first "%d" the

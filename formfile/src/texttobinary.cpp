@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "formfile/errors.h"
-#include "formfile/parser.h"
-#include "formfile/resourceheader.h"
 #include "formfile/settings.h"
-#include "formfile/valuetag.h"
-#include "formfile/writer.h"
+#include "parser.h"
+#include "resourceheader.h"
+#include "valuetag.h"
+#include "writer.h"
 
 namespace formfile {
 

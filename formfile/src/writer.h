@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "formfile/extended.h"
+#include "extended.h"
 #include "formfile/stream.h"
-#include "formfile/valuetag.h"
+#include "valuetag.h"
 
 namespace formfile {
 
@@ -32,8 +32,9 @@ class TWriter {
   void EmitTag(ValueTag tag);
   void EmitInteger(std::int32_t value);  // the smallest integer tag that holds it
   void EmitFloat(const Extended& value);
-  void EmitString(std::string_view text);      // ShortString up to 255 bytes, else LongString
-  void EmitIdentifier(std::string_view word);  // False, True, Nil in any letter case, else Identifier
+  void EmitString(std::string_view text);  // ShortString up to 255 bytes, else LongString
+  void EmitIdentifier(
+      std::string_view word);  // False, True, Nil in any letter case, else Identifier
   void EmitListStart() { EmitTag(ValueTag::List); }
   void EmitEndMarker() { EmitTag(ValueTag::Null); }
   // The producer fills a fresh memory stream with the payload; only when it

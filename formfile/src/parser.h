@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "formfile/extended.h"
+#include "extended.h"
 #include "formfile/stream.h"
 
 namespace formfile {

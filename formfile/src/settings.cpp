@@ -41,8 +41,8 @@ LeadBytes LeadBytesForCharset(std::string_view charset) {
       name == "MSKANJI")
     return Range(Range({}, 0x81, 0x9F), 0xE0, 0xFC);
   if (name == "GBK" || name == "CP936" || name == "GB2312" || name == "EUCCN" ||
-      name == "GB18030" || name == "EUCKR" || name == "CP949" || name == "UHC" ||
-      name == "BIG5" || name == "CP950" || name == "BIG5HKSCS")
+      name == "GB18030" || name == "EUCKR" || name == "CP949" || name == "UHC" || name == "BIG5" ||
+      name == "CP950" || name == "BIG5HKSCS")
     return Range({}, 0x81, 0xFE);
   return {};
 }

@@ -1,4 +1,4 @@
-#include "formfile/reader.h"
+#include "reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +24,8 @@ TReader::~TReader() { Release(); }
 void TReader::Release() {
   if (released_) return;
   released_ = true;
-  if (position_ < end_) input_.Seek(-static_cast<std::int64_t>(end_ - position_), SeekOrigin::Current);
+  if (position_ < end_)
+    input_.Seek(-static_cast<std::int64_t>(end_ - position_), SeekOrigin::Current);
   end_ = position_ = 0;
 }
 

@@ -1,4 +1,4 @@
-#include "formfile/bignum.h"
+#include "bignum.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
-#include "formfile/extended.h"
+#include "extended.h"
 
 #include <bit>
 #include <stdexcept>
 #include <utility>
 
-#include "formfile/bignum.h"
+#include "bignum.h"
 
 namespace formfile {
 

@@ -1,10 +1,10 @@
-#include "formfile/parser.h"
+#include "parser.h"
 
 #include <array>
 #include <cstring>
 
 #include "formfile/errors.h"
-#include "formfile/numbertext.h"
+#include "numbertext.h"
 
 namespace formfile {
 
