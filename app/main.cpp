@@ -1,55 +1,51 @@
 // Start-up only: the command-line mode when its options are given, else the
-// desktop utility, which lives in a module beside the program.
-#include <dlfcn.h>
+// desktop utility, a program of its own beside this one.
 #include <unistd.h>
 
-#include <clocale>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "formfile/settings.h"
+#include "app/core/cli.h"
+#include "app/core/commandline.h"
+#include "app/platform/system.h"
 
 namespace {
 
-using RunDesktopFunction = int (*)(char*, int, const char* const*);
+// Where the desktop utility lies, relative to this program's folder.
+#ifndef VORMFLIP_DESKTOP_PROGRAM
+#define VORMFLIP_DESKTOP_PROGRAM "vormflip-desktop"
+#endif
 
-// The folder of the running program, from the kernel's link to it.
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0) return ".";
-  path.resize(static_cast<std::size_t>(length));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-int RunDesktop(char* program, const std::vector<std::string>& paths) {
-  const std::string module = ProgramFolder() + "/vormflip-desktop.so";
-  void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto run = handle != nullptr
-                 ? reinterpret_cast<RunDesktopFunction>(::dlsym(handle, "VormflipRunDesktop"))
-                 : nullptr;
-  if (run == nullptr) {
-    std::fprintf(stderr, "vormflip: the desktop utility cannot be loaded: %s\n", ::dlerror());
-    return vormflip::kExitUsage;
-  }
-  std::vector<const char*> arguments;
-  for (const std::string& path : paths) arguments.push_back(path.c_str());
-  return run(program, static_cast<int>(arguments.size()), arguments.data());
+// Replaces this process by the desktop utility with the paths; returns only
+// when it cannot be started.
+int StartDesktop(char* program, const std::vector<std::string>& paths) {
+  const std::string self = vormflip::ExecutablePath();
+  const std::string folder = self.substr(0, self.rfind('/') + 1);
+  const std::string desktop = folder + VORMFLIP_DESKTOP_PROGRAM;
+  // The desktop utility keeps this program's name, which gives the
+  // application its title; "--" keeps every path a path.
+  std::vector<char*> argv{program, const_cast<char*>("--")};
+  for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
+  argv.push_back(nullptr);
+  ::execv(desktop.c_str(), argv.data());
+  std::fprintf(stderr, "vormflip: the desktop utility cannot be started: %s: %s\n", desktop.c_str(),
+               std::strerror(errno));
+  return vormflip::kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  formfile::InitSettingsFromLocale();
-  // A process may be started without even its own name.
+  vormflip::InitSettingsFromSystem();
   static char default_name[] = "vormflip";
   char* const program = argc > 0 ? argv[0] : default_name;
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = vormflip::RunCommandLine(arguments)) return *status;
-  // The paths after a "--" too, as the command-line mode takes them.
-  return RunDesktop(program, vormflip::ParseCommandLine(arguments).paths);
+  const vormflip::TCommandLine command =
+      vormflip::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (command.mode != vormflip::TCommandLine::Mode::Desktop) {
+    return vormflip::RunCommandLine(command);
+  }
+  return StartDesktop(program, command.paths);
 }

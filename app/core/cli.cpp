@@ -1,0 +1,146 @@
+#include "app/core/cli.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "app/core/dispatch.h"
+#include "app/core/resultline.h"
+#include "formfile/binarytotext.h"
+#include "formfile/errors.h"
+#include "formfile/stream.h"
+#include "formfile/texttobinary.h"
+
+namespace vormflip {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: vormflip [PATH...]                 the desktop utility; converts PATHs, then takes "
+    "drops\n"
+    "       vormflip --batch [--] PATH...      converts each PATH next to itself, a line per PATH\n"
+    "       vormflip --to-text FILE            the text form of a form resource file, on stdout\n"
+    "       vormflip --to-dfm FILE             the form resource file of a text form, on stdout\n"
+    "       vormflip --help | --version\n"
+    "\n"
+    "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
+    "PATH.dfm.\n"
+    "FILE may be - for standard input. With --to-text, a FILE that is no form resource file is\n"
+    "written through unchanged, so that git can use it as a diff text conversion.\n"
+    "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
+
+void Write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+bool ColoursWanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return ::isatty(STDOUT_FILENO) == 1 && (no_color == nullptr || *no_color == '\0');
+}
+
+// One result line on standard output, coloured as in the log window when
+// standard output is a terminal.
+void PrintResultLine(const std::string& path, bool success, const std::string& reason,
+                     bool colours) {
+  for (const TLinePiece& piece : ResultLinePieces(path, success, reason)) {
+    const char* start = piece.colour == PieceColour::Green ? "\x1b[32m"
+                        : piece.colour == PieceColour::Red ? "\x1b[31m"
+                                                           : nullptr;
+    if (colours && start != nullptr) Write(stdout, start);
+    Write(stdout, piece.text);
+    if (colours && start != nullptr) Write(stdout, "\x1b[0m");
+  }
+  Write(stdout, "\n");
+  std::fflush(stdout);
+}
+
+int RunBatch(const std::vector<std::string>& paths) {
+  const bool colours = ColoursWanted();
+  bool all_succeeded = true;
+  for (const std::string& path : paths) {
+    TOutcome outcome;
+    try {
+      outcome = ConvertPath(path);
+    } catch (const std::exception& error) {
+      // A bad text form does not stop a batch here: its line carries the message.
+      outcome = TOutcome::Failed(error.what());
+    }
+    PrintResultLine(path, outcome.success, outcome.reason, colours);
+    all_succeeded = all_succeeded && outcome.success;
+  }
+  return all_succeeded ? kExitSuccess : kExitFailure;
+}
+
+// The input of --to-text and --to-dfm: a file kept from others while it is
+// read, or standard input taken whole into memory (a pipe cannot move back).
+std::unique_ptr<formfile::TStream> OpenInput(const std::string& file) {
+  if (file != "-") {
+    return std::make_unique<formfile::TFileStream>(file, formfile::TFileStream::Mode::OpenRead);
+  }
+  auto memory = std::make_unique<formfile::TMemoryStream>();
+  formfile::THandleStream standard_input(STDIN_FILENO);
+  char block[65536];
+  while (const std::size_t got = standard_input.Read(block, sizeof block))
+    memory->WriteBuffer(block, got);
+  memory->SetPosition(0);
+  return memory;
+}
+
+bool IsFormResource(formfile::TStream& input) {
+  unsigned char start[3] = {};
+  const std::size_t got = input.Read(start, sizeof start);
+  input.Seek(-static_cast<std::int64_t>(got), formfile::SeekOrigin::Current);
+  return got == 3 && start[0] == 0xFF && start[1] == 0x0A && start[2] == 0x00;
+}
+
+int RunConversion(const std::string& file, bool to_text) {
+  try {
+    std::unique_ptr<formfile::TStream> input = OpenInput(file);
+    formfile::THandleStream output(STDOUT_FILENO);
+    if (!to_text) {
+      formfile::TextToResource(*input, output);
+    } else if (IsFormResource(*input)) {
+      formfile::ResourceToText(*input, output);
+    } else {
+      // Not a form resource file (a text form kept as .dfm, say): as it is.
+      char block[65536];
+      while (const std::size_t got = input->Read(block, sizeof block))
+        output.WriteBuffer(block, got);
+    }
+  } catch (const std::exception& error) {
+    Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");
+    return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunCommandLine(const TCommandLine& command) {
+  switch (command.mode) {
+    case TCommandLine::Mode::Desktop:
+      break;  // not a command-line mode
+    case TCommandLine::Mode::Batch:
+      return RunBatch(command.paths);
+    case TCommandLine::Mode::ToText:
+      return RunConversion(command.paths.front(), true);
+    case TCommandLine::Mode::ToDfm:
+      return RunConversion(command.paths.front(), false);
+    case TCommandLine::Mode::Help:
+      Write(stdout, kUsage);
+      return kExitSuccess;
+    case TCommandLine::Mode::Version:
+      Write(stdout, "vormflip " VORMFLIP_VERSION "\n");
+      return kExitSuccess;
+    case TCommandLine::Mode::Usage:
+      Write(stderr, "vormflip: " + command.problem + "\n");
+      break;
+  }
+  Write(stderr, kUsage);
+  return kExitUsage;
+}
+
+}  // namespace vormflip

@@ -1,0 +1,40 @@
+#include "app/core/desktop.h"
+
+#include <cstdio>
+
+#include "app/core/application.h"
+#include "app/core/commandline.h"
+#include "app/core/mainform.h"
+#include "app/core/storedform.h"
+#include "app/core/ureport.h"
+#include "app/platform/shell.h"
+
+namespace vormflip {
+
+int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::string> paths,
+               int show_state) {
+  try {
+    TApplication application(toolkit, title);
+    TForm1 form1(application, std::move(paths));
+    TReportForm report_form(application);
+    switch (show_state) {
+      case kShowMaximized:
+        form1.Window().ShowMaximized();
+        break;
+      case kShowMinNoActive:
+        form1.Window().ShowMinimized();
+        break;
+      default:
+        form1.Window().Show();
+        break;
+    }
+    return toolkit.Run();
+  } catch (const EFormError& error) {
+    // The windows are part of the program: only a build whose stored
+    // settings this toolkit cannot apply gets here.
+    std::fprintf(stderr, "vormflip: %s\n", error.what());
+    return kExitFailure;
+  }
+}
+
+}  // namespace vormflip

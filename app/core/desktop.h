@@ -1,0 +1,21 @@
+// The desktop utility on a toolkit: the application object, its two windows
+// and the message loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/core/toolkit.h"
+
+namespace vormflip {
+
+// Makes the main window and then the hidden log window, shows the main window
+// as the start-up show state asks (kShowMaximized, kShowMinNoActive, or any
+// other for plain), and runs the message loop until the main window is closed;
+// returns the exit status. `paths` are converted when the main window is
+// first shown. When a window's stored settings cannot be applied, says so on
+// standard error and returns kExitFailure.
+int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::string> paths,
+               int show_state);
+
+}  // namespace vormflip

@@ -1,0 +1,73 @@
+#include "app/core/dispatch.h"
+
+#include <optional>
+
+#include "app/platform/system.h"
+#include "formfile/binarytotext.h"
+#include "formfile/errors.h"
+#include "formfile/settings.h"
+#include "formfile/stream.h"
+#include "formfile/texttobinary.h"
+
+namespace vormflip {
+
+namespace {
+
+using formfile::TFileStream;
+
+// Compares folding the ASCII letters a to z only.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output);
+
+TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert) {
+  try {
+    // Declared so that they are released input first, on every path, also
+    // while an error outside the stream family passes on.
+    std::optional<TFileStream> output;
+    TFileStream input(path, TFileStream::Mode::OpenRead);
+    output.emplace(path + suffix, TFileStream::Mode::Create);
+    convert(input, *output);
+  } catch (const formfile::EStreamError& error) {
+    return TOutcome::Failed(std::string(kStreamingError) + error.Message());
+  }
+  return TOutcome::Succeeded();
+}
+
+}  // namespace
+
+std::string_view ExtensionOf(std::string_view path) {
+  const formfile::LeadBytes& lead_bytes = formfile::LeadByteTable();
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '.' || c == '\\' || c == ':' || c == '/') last = i;
+    if (lead_bytes.test(static_cast<unsigned char>(c))) ++i;  // step over the trail byte
+  }
+  if (last == std::string_view::npos || path[last] != '.') return {};
+  return path.substr(last);
+}
+
+TOutcome ConvertPath(const std::string& path) {
+  if (!IsExistingFile(path)) return TOutcome::Failed(std::string(kFileNotFound));
+  const std::string_view extension = ExtensionOf(path);
+  if (SameText(extension, ".DFM")) return ConvertToText(path);
+  if (SameText(extension, ".TXT")) return ConvertToDfm(path);
+  return TOutcome::Failed(std::string(kNotAForm));
+}
+
+TOutcome ConvertToText(const std::string& path) {
+  return ConvertWith(path, ".txt", formfile::ResourceToText);
+}
+
+TOutcome ConvertToDfm(const std::string& path) {
+  return ConvertWith(path, ".dfm", formfile::TextToResource);
+}
+
+}  // namespace vormflip

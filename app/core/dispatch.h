@@ -1,0 +1,42 @@
+// The per-file steps of a conversion, shared by the window and the command
+// line: the existence test, the choice by extension, the output name, the
+// files kept from others while they are converted, and the reason text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vormflip {
+
+// The outcome of one file: success, or the reason it failed.
+struct TOutcome {
+  bool success = false;
+  std::string reason;  // empty after a success
+
+  static TOutcome Succeeded() { return {true, {}}; }
+  static TOutcome Failed(std::string reason) { return {false, std::move(reason)}; }
+  bool operator==(const TOutcome&) const = default;
+};
+
+// The fixed reasons.
+inline constexpr std::string_view kFileNotFound = "Bestand niet gevonden";
+inline constexpr std::string_view kNotAForm = "Bestand is geen Delphi From";
+inline constexpr std::string_view kStreamingError = "Streaming fout: ";
+
+// The extension of a path: from its last "." to the end, when that "." comes
+// after the last separator ("\", ":" and, here, "/"); else empty. A trail
+// byte of a double-byte character is never taken for one of them.
+std::string_view ExtensionOf(std::string_view path);
+
+// Converts one path by its extension: a form resource file (".DFM" in any
+// letter case of a to z) to text, a text form (".TXT") to a form resource
+// file. Errors outside the stream family leave at once, without an outcome.
+TOutcome ConvertPath(const std::string& path);
+
+// Form resource file -> path + ".txt"; text form -> path + ".dfm". Both files
+// are kept from others while they are converted; an error of the stream
+// family becomes the reason "Streaming fout: " and its message.
+TOutcome ConvertToText(const std::string& path);
+TOutcome ConvertToDfm(const std::string& path);
+
+}  // namespace vormflip

@@ -1,0 +1,66 @@
+#include "app/core/mainform.h"
+
+#include <array>
+
+#include "app/core/dispatch.h"
+#include "app/core/formbuilder.h"
+#include "app/core/published.h"
+#include "app/core/storedform.h"
+#include "app/core/ureport.h"
+
+namespace vormflip {
+
+TForm1::TForm1(TApplication& application, std::vector<std::string> arguments)
+    : application_(application), arguments_(std::move(arguments)) {
+  TPublished published("TForm1");
+  published.Field("Label1", Label1);
+  published.Field("Label2", Label2);
+  published.Field("Label3", Label3);
+  published.Field("Label4", Label4);
+  published.Method("FormCreate", application.AtBoundary([this] { FormCreate(); }));
+  published.Method("FormShow", application.AtBoundary([this] { FormShow(); }));
+  TWindowHandlers handlers;
+  handlers.drop_files = [this](const std::vector<std::string>& paths) {
+    application_.RunHandler([&] { FormDropFiles(paths); });
+  };
+  CreateForm(application.Toolkit(), ReadStoredForm(FormResource("mainform")), published,
+             std::move(handlers), window_);
+  application.AddStayOnTopWindow(*window_);
+}
+
+void TForm1::FormCreate() { window_->MoveTo(15, 15); }
+
+void TForm1::FormShow() {
+  window_->AcceptDrops();
+  const std::array labels = {Label1, Label2, Label3, Label4};
+  // The client width is read anew for each label; then all move to the left.
+  for (TLabel* label : labels) {
+    TBounds bounds = label->Bounds();
+    bounds.width = window_->ClientArea().width - 4;
+    label->SetBounds(bounds);
+  }
+  for (TLabel* label : labels) {
+    TBounds bounds = label->Bounds();
+    bounds.left = 2;
+    label->SetBounds(bounds);
+  }
+  Label1->SetCaption("Pleur en sleur hier");
+  Label2->SetCaption("Delphi 3 Form bestanden");
+  Label3->SetCaption("voor conversie");
+  Label4->SetCaption("DFM naar TXT en vice versa");
+  for (const std::string& argument : arguments_) ConvertFile(argument);
+}
+
+void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) ConvertFile(path);
+}
+
+void TForm1::ConvertFile(const std::string& path) {
+  ErrorText.clear();
+  const TOutcome outcome = ConvertPath(path);
+  ErrorText = outcome.reason;
+  application_.Toolkit().BringApplicationToFront();
+  application_.ReportForm->ReportResult(path, outcome.success, ErrorText);
+}
+
+}  // namespace vormflip

@@ -1,0 +1,52 @@
+#include "app/platform/shell.h"
+
+namespace vormflip {
+
+namespace {
+
+bool IsSeparator(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 1 && code <= 32;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view command_line) {
+  command_line = command_line.substr(0, command_line.find('\0'));
+  std::vector<std::string> pieces;
+  std::size_t i = 0;
+  const std::size_t end = command_line.size();
+  for (;;) {
+    for (;;) {
+      while (i < end && IsSeparator(command_line[i])) ++i;
+      if (i + 1 < end && command_line[i] == '"' && command_line[i + 1] == '"') {
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    if (i == end) return pieces;
+    std::string piece;
+    bool quoted = false;
+    for (; i < end && (quoted || !IsSeparator(command_line[i])); ++i) {
+      if (command_line[i] == '"') {
+        quoted = !quoted;
+      } else {
+        piece.push_back(command_line[i]);
+      }
+    }
+    pieces.push_back(std::move(piece));
+  }
+}
+
+std::string ApplicationTitle(std::string_view executable_path) {
+  std::string_view name = executable_path.substr(executable_path.rfind('/') + 1);
+  name = name.substr(0, name.find('.'));
+  std::string title(name);
+  for (std::size_t i = 1; i < title.size(); ++i) {
+    if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+  }
+  return title;
+}
+
+}  // namespace vormflip

@@ -1,0 +1,90 @@
+#include "app/qt/qtcontrols.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFocusEvent>
+#include <QScrollBar>
+#include <QTextDocument>
+
+namespace vormflip {
+
+QString LocalText(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+QtLabel::QtLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);  // a caption is text, never markup
+}
+
+TBounds QtLabel::Bounds() const { return {x(), y(), width(), height()}; }
+
+void QtLabel::SetBounds(const TBounds& bounds) {
+  setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+void QtLabel::SetCaption(const std::string& caption) { setText(LocalText(caption)); }
+
+QtRichEdit::QtRichEdit(QWidget* parent) : QTextEdit(parent) {
+  // Text goes in without an undo record; the user has nothing to undo.
+  setUndoRedoEnabled(false);
+}
+
+void QtRichEdit::SetSelectionColour(PieceColour colour) {
+  // The default colour is the automatic one: no colour of its own, so the
+  // text takes the editor's text colour.
+  format_ = QTextCharFormat();
+  if (colour == PieceColour::Green) format_.setForeground(QColor(0, 128, 0));
+  if (colour == PieceColour::Red) format_.setForeground(QColor(255, 0, 0));
+}
+
+void QtRichEdit::InsertText(const std::string& text) {
+  QTextCursor cursor = Selection();
+  QString piece = LocalText(text);
+  piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  cursor.insertText(piece, format_);
+  SetSelection(cursor);
+}
+
+void QtRichEdit::Clear() {
+  clear();
+  document()->setModified(false);
+  SetSelection(QTextCursor(document()));
+}
+
+QTextCursor QtRichEdit::Selection() const {
+  return hidden_selection_.isNull() ? textCursor() : hidden_selection_;
+}
+
+void QtRichEdit::SetSelection(const QTextCursor& cursor) {
+  hidden_selection_ = QTextCursor();
+  setTextCursor(cursor);
+}
+
+void QtRichEdit::focusInEvent(QFocusEvent* event) {
+  if (!hidden_selection_.isNull()) {
+    PutCursorInPlace(hidden_selection_);
+    hidden_selection_ = QTextCursor();
+  }
+  QTextEdit::focusInEvent(event);
+}
+
+void QtRichEdit::focusOutEvent(QFocusEvent* event) {
+  QTextEdit::focusOutEvent(event);
+  // A context menu takes the focus only for a moment, and its Copy needs the
+  // selection in place.
+  if (event->reason() == Qt::PopupFocusReason || !textCursor().hasSelection()) return;
+  hidden_selection_ = textCursor();
+  QTextCursor caret = hidden_selection_;
+  caret.clearSelection();
+  PutCursorInPlace(caret);
+}
+
+void QtRichEdit::PutCursorInPlace(const QTextCursor& cursor) {
+  const int horizontal = horizontalScrollBar()->value();
+  const int vertical = verticalScrollBar()->value();
+  setTextCursor(cursor);
+  horizontalScrollBar()->setValue(horizontal);
+  verticalScrollBar()->setValue(vertical);
+}
+
+}  // namespace vormflip

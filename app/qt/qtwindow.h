@@ -1,0 +1,55 @@
+// A top-level window of the Qt port, made from stored settings: shows, hides,
+// takes drops and keeps its top-aligned controls at the full client width.
+#pragma once
+
+#include <QMimeData>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/toolkit.h"
+
+namespace vormflip {
+
+// The paths of a drop, in the order the drag source lists them, as bytes: the
+// local files among its URLs. A path is taken whole, whatever its length.
+std::vector<std::string> DroppedPaths(const QMimeData& data);
+
+class QtWindow : public QWidget, public TWindow {
+  Q_OBJECT
+
+ public:
+  // `main`: closing this window ends the application; any other only hides.
+  QtWindow(bool main, TWindowHandlers handlers);
+
+  bool Visible() const override { return isVisible(); }
+  void Show() override;
+  void ShowMaximized() override;
+  void ShowMinimized() override;
+  void Close() override { close(); }
+  TBounds ClientArea() const override { return {0, 0, width(), height()}; }
+  void MoveTo(int left, int top) override { move(left, top); }
+  void AcceptDrops() override { setAcceptDrops(true); }
+  void SetStayOnTop(bool on_top) override;
+
+  // Set by the form builder.
+  std::function<void()> on_show;
+  std::vector<QWidget*> top_aligned;
+  void AlignControls();
+
+ protected:
+  // OnShow runs when the window is shown by the program, before it is drawn;
+  // not when the window system shows it again after a minimise.
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool main_;
+  TWindowHandlers handlers_;
+};
+
+}  // namespace vormflip

@@ -1,0 +1,98 @@
+#include "app/core/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "formfile/errors.h"
+#include "formfile/settings.h"
+#include "formfile/stream.h"
+#include "temp_folder.h"
+#include "window_forms.h"
+
+namespace vormflip {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+TEST(Dispatch, ExtensionOfAPath) {
+  struct Row {
+    const char* path;
+    const char* extension;
+  };
+  const Row rows[] = {
+      {"Main.dfm", ".dfm"},
+      {"C:\\F\\Main.DFM", ".DFM"},
+      {"/home/u/Main.dfm.txt", ".txt"},
+      {"Main", ""},
+      {"Main.", "."},
+      {"C:\\My.Forms\\Main", ""},
+      {"/srv/My.Forms/Main", ""},
+      {"C:Main", ""},
+      {".dfm", ".dfm"},
+      {"a.b\\c", ""},
+      {"x:y.dfm", ".dfm"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ExtensionOf(row.path), row.extension) << row.path;
+
+  // In a double-byte code page a trail byte is never a separator, and the byte
+  // after a lead byte is a trail byte whatever its value.
+  const formfile::LeadBytes saved = formfile::LeadByteTable();
+  formfile::SetLeadByteTable(formfile::LeadBytesForCharset("SHIFT_JIS"));
+  EXPECT_EQ(ExtensionOf("Form.\x95\\"), ".\x95\\");
+  EXPECT_EQ(ExtensionOf("\x95.dfm"), "");
+  EXPECT_EQ(ExtensionOf("\x95\\Main.dfm"), ".dfm");
+  formfile::SetLeadByteTable(saved);
+  EXPECT_EQ(ExtensionOf("Form.\x95\\"), "");
+}
+
+class DispatchTest : public testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
+  const std::string form = folder_ / "Main.dfm";
+  WriteFile(form, testing_support::MainWindowResource());
+  EXPECT_EQ(ConvertPath(form), TOutcome::Succeeded());
+  EXPECT_EQ(ConvertPath(form + ".txt"), TOutcome::Succeeded());
+  EXPECT_EQ(ReadFile(form + ".txt.dfm"), testing_support::MainWindowResource());
+  // Only the letters a to z fold: ".Dfm" is a form resource file, ".df\xCD" is not.
+  const std::string mixed = folder_ / "Mixed.Dfm";
+  WriteFile(mixed, testing_support::MainWindowResource());
+  EXPECT_EQ(ConvertPath(mixed), TOutcome::Succeeded());
+  EXPECT_EQ(ReadFile(mixed + ".txt"), testing_support::MainWindowText());
+  const std::string accented = folder_ / "Main.df\xED";
+  WriteFile(accented, "");
+  EXPECT_EQ(ConvertPath(accented), TOutcome::Failed("Bestand is geen Delphi From"));
+  EXPECT_EQ(ConvertPath(folder_ / "Main.bak"), TOutcome::Failed("Bestand niet gevonden"));
+  std::filesystem::create_directory(folder_ / "Forms.dfm");
+  EXPECT_EQ(ConvertPath(folder_ / "Forms.dfm"), TOutcome::Failed("Bestand niet gevonden"));
+}
+
+TEST_F(DispatchTest, ErrorsOutsideTheStreamFamilyPassWithoutAnOutcome) {
+  const std::string text = folder_ / "Bad.txt";
+  WriteFile(text, "object A\r\n  x = 99999999999\r\nend\r\n");
+  EXPECT_THROW(ConvertPath(text), formfile::EConvertError);
+  EXPECT_EQ(ReadFile(text + ".dfm"), "");  // created, and nothing written
+  // Both files were released: they can be opened without sharing again.
+  EXPECT_NO_THROW(formfile::TFileStream(text, formfile::TFileStream::Mode::OpenRead));
+  EXPECT_NO_THROW(formfile::TFileStream(text + ".dfm", formfile::TFileStream::Mode::Create));
+}
+
+TEST_F(DispatchTest, FailedConversionsGiveTheirReason) {
+  const std::string damaged = folder_ / "Damaged.dfm";
+  WriteFile(damaged, testing_support::MainWindowResource().substr(0, 60));
+  EXPECT_EQ(ConvertToText(damaged), TOutcome::Failed("Streaming fout: Stream read error"));
+  EXPECT_EQ(ReadFile(damaged + ".txt"),
+            "object Form1: TForm1\r\n  Left = 263\r\n  Top = 98\r\n  BorderStyle = ");
+
+  const std::string missing = folder_ / "gone.txt";
+  EXPECT_EQ(ConvertToDfm(missing), TOutcome::Failed("Streaming fout: Cannot open file " + missing));
+  EXPECT_FALSE(std::filesystem::exists(missing + ".dfm"));
+}
+
+}  // namespace
+}  // namespace vormflip

@@ -1,0 +1,191 @@
+// The main window on Qt: its stored settings as the widgets show them, drops
+// through Qt's drag events, and closing it ending the program.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/mainform.h"
+#include "app/core/storedform.h"
+#include "app/core/ureport.h"
+#include "app/qt/qtformport.h"
+#include "qt_application.h"
+#include "temp_folder.h"
+#include "window_forms.h"
+
+namespace vormflip {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::As;
+using testing_support::QtDesktop;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::Widget;
+using testing_support::WriteFile;
+
+const std::string kResource = testing_support::MainWindowResource();
+
+QUrl FileUrl(const std::string& path) {
+  return QUrl::fromLocalFile(QFile::decodeName(path.c_str()));
+}
+
+QString Text(const TStoredProperty* property) { return QString::fromStdString(property->String()); }
+
+class QtMainWindowTest : public testing::Test {
+ protected:
+  QtMainWindowTest() : stored_(ReadStoredForm(FormResource("mainform"))) {}
+
+  // The two windows in the order of start-up, with these arguments.
+  TForm1& Make(std::vector<std::string> arguments = {}) {
+    form_ = std::make_unique<TForm1>(desktop_.application, std::move(arguments));
+    report_ = std::make_unique<TReportForm>(desktop_.application);
+    return *form_;
+  }
+  QWidget& Main() { return Widget(form_->Window()); }
+
+  // Drags the URLs over the window and drops them, as the window system would;
+  // then lets the event loop run the conversions, unless told not to. Whether
+  // the drag was taken.
+  bool Drop(const QList<QUrl>& urls, bool run_posted = true) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Main(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Main(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    if (run_posted) QCoreApplication::sendPostedEvents();
+    return true;
+  }
+
+  std::string Log() { return As<QtRichEdit>(report_->Editor).toPlainText().toStdString(); }
+
+  TempFolder folder_;
+  QtDesktop desktop_;
+  const TStoredObject stored_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TReportForm> report_;
+};
+
+TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
+  TForm1& form = Make();
+  QWidget& window = Main();
+  EXPECT_EQ(window.objectName(), QString::fromStdString(stored_.name));
+  EXPECT_EQ(window.windowTitle(), Text(stored_.Find("Caption")));
+  EXPECT_EQ(window.pos(), QPoint(15, 15));  // FormCreate's place, not the stored one
+  const QSize client(stored_.Find("ClientWidth")->Integer(),
+                     stored_.Find("ClientHeight")->Integer());
+  EXPECT_EQ(window.size(), client);
+  EXPECT_EQ(window.minimumSize(), client);
+  EXPECT_EQ(window.maximumSize(), client);
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(window.testAttribute(Qt::WA_QuitOnClose));
+  EXPECT_EQ(window.palette().color(QPalette::Window), QtColour(stored_.Find("Color")->Colour()));
+  EXPECT_EQ(window.palette().color(QPalette::WindowText),
+            QtColour(stored_.Find("Font.Color")->Colour()));
+  EXPECT_EQ(window.font().families(), QStringList{Text(stored_.Find("Font.Name"))});
+  EXPECT_EQ(window.font().pixelSize(), -stored_.Find("Font.Height")->Integer());
+  EXPECT_FALSE(window.font().bold());
+  EXPECT_FALSE(window.acceptDrops());
+
+  TLabel* const labels[] = {form.Label1, form.Label2, form.Label3, form.Label4};
+  for (TLabel* control : labels) {
+    QtLabel& label = As<QtLabel>(control);
+    const TStoredObject& settings = *stored_.Child(label.objectName().toStdString());
+    SCOPED_TRACE(settings.name);
+    EXPECT_EQ(label.geometry(),
+              QRect(settings.Find("Left")->Integer(), settings.Find("Top")->Integer(),
+                    settings.Find("Width")->Integer(), settings.Find("Height")->Integer()));
+    EXPECT_EQ(label.text(), Text(settings.Find("Caption")));
+    EXPECT_EQ(label.alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    EXPECT_FALSE(label.autoFillBackground());  // the window's colour shows behind the text
+    EXPECT_EQ(label.font().families(), QStringList{Text(settings.Find("Font.Name"))});
+    EXPECT_EQ(label.font().pixelSize(), -settings.Find("Font.Height")->Integer());
+    EXPECT_TRUE(label.font().bold());
+    EXPECT_EQ(label.palette().color(QPalette::WindowText),
+              QtColour(settings.Find("Font.Color")->Colour()));
+  }
+
+  window.show();
+  EXPECT_TRUE(window.acceptDrops());
+  for (TLabel* control : labels) {
+    QtLabel& label = As<QtLabel>(control);
+    EXPECT_EQ(label.geometry(), QRect(2, label.y(), client.width() - 4, label.height()));
+  }
+  EXPECT_EQ(As<QtLabel>(form.Label4).text(), QStringLiteral("DFM naar TXT en vice versa"));
+}
+
+TEST_F(QtMainWindowTest, DroppedFilesAreAnsweredFirstThenConvertedInOrder) {
+  Make();
+  Main().show();
+  const std::string a = folder_ / "a.dfm";
+  WriteFile(a, kResource);
+  const std::string folder = folder_ / "Forms.dfm";
+  fs::create_directory(folder);
+  // Far beyond the 259 characters a fixed buffer would keep.
+  const std::string deep = folder_ / (std::string(150, 'd') + "/" + std::string(150, 'e'));
+  fs::create_directories(deep);
+  WriteFile(deep + "/Main.dfm", kResource);
+
+  // The drop is answered first; the files are converted from the event loop.
+  EXPECT_TRUE(Drop({FileUrl(a)}, false));
+  EXPECT_FALSE(fs::exists(a + ".txt"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(fs::exists(a + ".txt"));
+
+  EXPECT_TRUE(Drop({FileUrl(folder), QUrl("https://example.com/x.dfm"), FileUrl(deep + "/Main.dfm"),
+                    FileUrl(a)}));
+  EXPECT_EQ(Log(), a + ": conversie geslaagd.\n" + folder +
+                       ": conversie niet geslaagd (Bestand niet gevonden).\n" + deep +
+                       "/Main.dfm: conversie geslaagd.\n" + a + ": conversie geslaagd.\n");
+  EXPECT_EQ(ReadFile(deep + "/Main.dfm.txt"), testing_support::MainWindowText());
+
+  // A drag without a local file is not taken.
+  EXPECT_FALSE(Drop({QUrl("https://example.com/x.dfm")}));
+  EXPECT_FALSE(Drop({}));
+}
+
+TEST_F(QtMainWindowTest, AnErrorInADropShowsTheBox) {
+  Make();
+  Main().show();
+  const std::string bad = folder_ / "bad.txt";
+  WriteFile(bad, "object Form1: TForm1\r\n  Left = )\r\nend\r\n");
+  EXPECT_TRUE(Drop({FileUrl(bad)}));
+  ASSERT_EQ(desktop_.boxes.size(), 1u);
+  EXPECT_EQ(desktop_.boxes[0].caption, QStringLiteral("vormflip"));
+  EXPECT_EQ(desktop_.boxes[0].text, QStringLiteral("Invalid property value on line 2."));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(QtMainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheLogIsOpen) {
+  Make({folder_ / "missing.dfm"});
+  Main().show();
+  ASSERT_TRUE(report_->Window().Visible());
+  QTimer::singleShot(0, &Main(), [&] { Main().close(); });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(Main().isVisible());
+}
+
+}  // namespace
+}  // namespace vormflip
