@@ -11,9 +11,9 @@ struct TOption {
   TCommandLine::Mode mode;
 };
 constexpr TOption kOptions[] = {
-    {"--batch", TCommandLine::Mode::Batch},     {"--to-text", TCommandLine::Mode::ToText},
-    {"--to-dfm", TCommandLine::Mode::ToDfm},    {"--help", TCommandLine::Mode::Help},
-    {"-h", TCommandLine::Mode::Help},           {"--version", TCommandLine::Mode::Version},
+    {"--batch", TCommandLine::Mode::Batch},  {"--to-text", TCommandLine::Mode::ToText},
+    {"--to-dfm", TCommandLine::Mode::ToDfm}, {"--help", TCommandLine::Mode::Help},
+    {"-h", TCommandLine::Mode::Help},        {"--version", TCommandLine::Mode::Version},
 };
 
 TCommandLine Usage(std::string problem) {

@@ -107,8 +107,8 @@ TControl* BuildControl(const TStoredObject& stored, const TPublished& published,
     throw EFormError("Unknown control class " + stored.class_name + " of " + stored.name);
   }
   if (!published.SetField(stored.name, control)) {
-    throw EFormError("The field " + published.ClassName() + "." + stored.name +
-                     " cannot hold a " + stored.class_name);
+    throw EFormError("The field " + published.ClassName() + "." + stored.name + " cannot hold a " +
+                     stored.class_name);
   }
   TControlSettings settings;
   for (const TStoredProperty& property : stored.properties) {
@@ -169,9 +169,8 @@ TFormSettings BuildForm(const TStoredObject& form, const TPublished& published, 
       UnknownProperty(property);
     }
   }
-  std::stable_sort(ordered.begin(), ordered.end(), [](const TOrdered& a, const TOrdered& b) {
-    return a.tab_order < b.tab_order;
-  });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const TOrdered& a, const TOrdered& b) { return a.tab_order < b.tab_order; });
   std::vector<TControl*> tab_order;
   for (const TOrdered& entry : ordered) tab_order.push_back(entry.control);
   port.ApplyFormSettings(settings, tab_order);
@@ -181,7 +180,8 @@ TFormSettings BuildForm(const TStoredObject& form, const TPublished& published, 
 void CreateForm(TToolkit& toolkit, const TStoredObject& form, const TPublished& published,
                 TWindowHandlers handlers, std::unique_ptr<TWindow>& window) {
   window = toolkit.CreateForm(form, published, std::move(handlers));
-  if (const TStoredProperty* on_create = form.Find("OnCreate")) MethodNamed(published, *on_create)();
+  if (const TStoredProperty* on_create = form.Find("OnCreate"))
+    MethodNamed(published, *on_create)();
 }
 
 }  // namespace vormflip

@@ -33,8 +33,7 @@ TStoredValue ReadValue(TReader& reader, const std::string& where) {
     case ValueTag::Set: {
       reader.FetchTag();
       TStoredSet elements;
-      for (std::string element = reader.FetchName(); !element.empty();
-           element = reader.FetchName())
+      for (std::string element = reader.FetchName(); !element.empty(); element = reader.FetchName())
         elements.push_back(std::move(element));
       return elements;
     }

@@ -49,16 +49,16 @@ const TSetter<QtLabel> kLabelSetters[] = {
                    TSetterContext&) { label.setText(LocalText(p.String())); }},
     {"Alignment",
      [](QtLabel& label, const TStoredProperty& p, TSetterContext&) {
-       static const Qt::Alignment kAlignments[] = {Qt::AlignLeft, Qt::AlignRight,
-                                                   Qt::AlignHCenter};
-       label.setAlignment(
-           kAlignments[p.Choice({"taLeftJustify", "taRightJustify", "taCenter"})] |
-           Qt::AlignTop);
+       static const Qt::Alignment kAlignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+       label.setAlignment(kAlignments[p.Choice({"taLeftJustify", "taRightJustify", "taCenter"})] |
+                          Qt::AlignTop);
      }},
     // A label keeps the size it is given; one that sizes itself to its
     // caption is not made here.
-    {"AutoSize", [](QtLabel&, const TStoredProperty& p,
-                    TSetterContext&) { if (p.Boolean()) p.Invalid(); }},
+    {"AutoSize",
+     [](QtLabel&, const TStoredProperty& p, TSetterContext&) {
+       if (p.Boolean()) p.Invalid();
+     }},
 };
 
 const TSetter<QtRichEdit> kRichEditSetters[] = {
@@ -107,7 +107,8 @@ QFont FontOf(const TFontSettings& settings, QFont font) {
     // Used by the font matching only when the family is not on the system.
     font.setStyleHint(QFont::SansSerif);
   }
-  if (settings.pixel_height && *settings.pixel_height > 0) font.setPixelSize(*settings.pixel_height);
+  if (settings.pixel_height && *settings.pixel_height > 0)
+    font.setPixelSize(*settings.pixel_height);
   if (settings.styles) {
     const auto has = [&](TFontStyle style) {
       return (*settings.styles & static_cast<std::uint8_t>(style)) != 0;
@@ -216,7 +217,8 @@ void QtFormPort::ApplyFormSettings(const TFormSettings& settings,
   if (settings.stay_on_top) flags |= Qt::WindowStaysOnTopHint;
   window_.setWindowFlags(flags);
   // Left and Top place the outer corner of the frame, as QWidget::move does.
-  if (settings.left || settings.top) window_.move(settings.left.value_or(0), settings.top.value_or(0));
+  if (settings.left || settings.top)
+    window_.move(settings.left.value_or(0), settings.top.value_or(0));
   const int width = settings.client_width.value_or(window_.width());
   const int height = settings.client_height.value_or(window_.height());
   if (settings.dialog_frame) {
@@ -229,7 +231,8 @@ void QtFormPort::ApplyFormSettings(const TFormSettings& settings,
     QWidget::setTabOrder(&dynamic_cast<QWidget&>(*tab_order[i - 1]),
                          &dynamic_cast<QWidget&>(*tab_order[i]));
   }
-  if (settings.active_control != nullptr) dynamic_cast<QWidget&>(*settings.active_control).setFocus();
+  if (settings.active_control != nullptr)
+    dynamic_cast<QWidget&>(*settings.active_control).setFocus();
 }
 
 }  // namespace vormflip

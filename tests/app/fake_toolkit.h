@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +53,9 @@ class FakeRichEdit : public vormflip::TRichEdit {
   void InsertText(const std::string& text) override {
     text_.replace(selection_start, caret - selection_start, text);
     const auto from = colours_.begin() + static_cast<std::ptrdiff_t>(selection_start);
-    colours_.insert(colours_.erase(from, from + static_cast<std::ptrdiff_t>(caret - selection_start)),
-                    text.size(), colour_);
+    colours_.insert(
+        colours_.erase(from, from + static_cast<std::ptrdiff_t>(caret - selection_start)),
+        text.size(), colour_);
     caret = selection_start = selection_start + text.size();
   }
   void Clear() override {

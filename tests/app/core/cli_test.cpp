@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 
 #include "app/run_program.h"
@@ -243,6 +244,41 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
     }
   }
   EXPECT_EQ(Run({"--version"}).out.rfind("vormflip ", 0), 0u);
+}
+
+// The desktop utility is a program beside this one; without it the desktop
+// mode says so and ends, and the command-line mode does not miss it.
+TEST_F(CommandLineTest, WithoutTheDesktopProgramBesideIt) {
+  const std::string alone = At("vormflip");
+  fs::copy_file(kProgram, alone);
+  WriteFile(At("Main.dfm"), kResource);
+  const ProgramResult desktop = testing_support::RunProgram(alone, {"Main.dfm"}, {});
+  EXPECT_EQ(desktop.status, 2);
+  EXPECT_EQ(
+      desktop.err.rfind(
+          "vormflip: the desktop utility cannot be started: " + folder_ / "vormflip-desktop: ", 0),
+      0u)
+      << desktop.err;
+  EXPECT_EQ(Run({"--batch", "Main.dfm"}).out, "Main.dfm: conversie geslaagd.\n");
+}
+
+// Under a locale whose decimal separator is a comma, floats are still
+// written and read with a point.
+TEST_F(CommandLineTest, FloatsKeepThePointUnderACommaLocale) {
+  const char* const kCommaLocale = "nl_NL.UTF-8";
+  if (std::setlocale(LC_NUMERIC, kCommaLocale) == nullptr)
+    GTEST_SKIP() << kCommaLocale << " is not available (scripts/setup generates it as root)";
+  const bool comma = std::localeconv()->decimal_point == std::string(",");
+  std::setlocale(LC_NUMERIC, "C");
+  ASSERT_TRUE(comma);
+  const std::string text = "object F: TF\r\n  X = 1.5\r\n  Y = 2.5E-7\r\nend\r\n";
+  WriteFile(At("F.txt"), text);
+  ProgramOptions options;
+  options.environment = {std::string("LC_ALL=") + kCommaLocale};
+  EXPECT_EQ(Run({"--batch", "F.txt"}, options).status, 0);
+  fs::rename(At("F.txt.dfm"), At("F.dfm"));
+  EXPECT_EQ(Run({"--batch", "F.dfm"}, options).status, 0);
+  EXPECT_EQ(ReadFile(At("F.dfm.txt")), text);
 }
 
 }  // namespace

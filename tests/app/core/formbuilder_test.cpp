@@ -102,10 +102,10 @@ struct TestForm {
 };
 
 TEST(FormBuilder, BindsTheControlsAndGathersTheSettings) {
-  TestForm form(TestFormText(
-      "  BorderStyle = bsDialog\r\n  FormStyle = fsStayOnTop\r\n  Color = clInfoBk\r\n"
-      "  Font.Height = -11\r\n  Font.Name = 'MS Sans Serif'\r\n  OnShow = Shown\r\n"
-      "  ActiveControl = Button\r\n  PixelsPerInch = 96\r\n  TextHeight = 13\r\n"));
+  TestForm form(
+      TestFormText("  BorderStyle = bsDialog\r\n  FormStyle = fsStayOnTop\r\n  Color = clInfoBk\r\n"
+                   "  Font.Height = -11\r\n  Font.Name = 'MS Sans Serif'\r\n  OnShow = Shown\r\n"
+                   "  ActiveControl = Button\r\n  PixelsPerInch = 96\r\n  TextHeight = 13\r\n"));
   ASSERT_NE(form.Label, nullptr);
   EXPECT_EQ(dynamic_cast<FakeLabel*>(form.Label)->caption, "Hello");
   EXPECT_EQ(form.Label->Bounds(), (TBounds{5, 150, 90, 13}));
@@ -183,7 +183,8 @@ TEST(FormBuilder, WhatItRefusesFailsLoudly) {
 }
 
 TEST(FormBuilder, AControlKeepsTheFormsFontUntilAFontSettingOfItsOwn) {
-  TestForm own(TestFormText("", "    Font.Height = -15\r\n    Font.Style = [fsBold, fsItalic]\r\n"));
+  TestForm own(
+      TestFormText("", "    Font.Height = -15\r\n    Font.Style = [fsBold, fsItalic]\r\n"));
   const TControlSettings& label = own.control_settings.at(own.Label);
   EXPECT_FALSE(label.parent_font);
   EXPECT_EQ(label.font.pixel_height, 15);

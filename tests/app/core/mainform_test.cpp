@@ -83,8 +83,9 @@ TEST_F(MainFormTest, FormCreatePlacesItAndFormShowLaysOutTheLabels) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(captions[i]);
     const TStoredObject& stored_label = *stored.Child("Label" + std::to_string(i + 1));
-    EXPECT_EQ(labels[i]->Bounds(), (TBounds{2, stored_label.Find("Top")->Integer(),
-                                            client_width - 4, stored_label.Find("Height")->Integer()}));
+    EXPECT_EQ(labels[i]->Bounds(),
+              (TBounds{2, stored_label.Find("Top")->Integer(), client_width - 4,
+                       stored_label.Find("Height")->Integer()}));
     EXPECT_EQ(dynamic_cast<FakeLabel&>(*labels[i]).caption, captions[i]);
   }
   // Without arguments nothing is converted and the log stays hidden.
@@ -106,7 +107,8 @@ TEST_F(MainFormTest, CommandLineFilesInOrderWhenFirstShown) {
   EXPECT_EQ(ReadFile(text_file + ".dfm"), kResource);
   // The application comes to the front before each line; the log window
   // comes up with the first one only.
-  EXPECT_EQ(toolkit_.events, (EventLog{"show Form1", "front", "show ReportForm", "front", "front"}));
+  EXPECT_EQ(toolkit_.events,
+            (EventLog{"show Form1", "front", "show ReportForm", "front", "front"}));
 }
 
 TEST_F(MainFormTest, AnErrorInTheSecondOfThreeCommandLineFiles) {
@@ -169,10 +171,11 @@ TEST(Desktop, TheStartUpShowStates) {
     EventLog events;
   };
   const Row rows[] = {
-      {kShowDefault, {"create Form1", "create ReportForm", "show Form1", "front",
-                      "show ReportForm", "run"}},
-      {kShowMaximized, {"create Form1", "create ReportForm", "show maximized Form1", "front",
-                        "show ReportForm", "run"}},
+      {kShowDefault,
+       {"create Form1", "create ReportForm", "show Form1", "front", "show ReportForm", "run"}},
+      {kShowMaximized,
+       {"create Form1", "create ReportForm", "show maximized Form1", "front", "show ReportForm",
+        "run"}},
       // Minimised: only the task-bar entry; the files wait for the first restore.
       {kShowMinNoActive, {"create Form1", "create ReportForm", "show minimized Form1", "run"}},
   };

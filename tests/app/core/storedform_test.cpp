@@ -7,9 +7,13 @@
 
 #include <string>
 
+#include "bytes.h"
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
 #include "test_streams.h"
+#include "valuetag.h"
+#include "window_forms.h"
+#include "writer.h"
 
 namespace vormflip {
 namespace {
@@ -54,6 +58,48 @@ TEST(StoredForm, TheProgramsFormsAsTrees) {
 
   EXPECT_THAT([] { FormResource("nothing"); },
               ThrowsMessage<EFormError>(StrEq("No form resource nothing")));
+}
+
+// Writes a stored object back as a form stream value by value.
+void Emit(formfile::TWriter& writer, const TStoredObject& object) {
+  writer.EmitObjectPrefix(0, 0);
+  writer.EmitName(object.class_name);
+  writer.EmitName(object.name);
+  for (const TStoredProperty& p : object.properties) {
+    writer.EmitName(p.name);
+    if (auto* n = std::get_if<std::int32_t>(&p.value)) writer.EmitInteger(*n);
+    if (auto* i = std::get_if<TStoredIdent>(&p.value)) writer.EmitIdentifier(i->word);
+    if (auto* s = std::get_if<std::string>(&p.value)) writer.EmitString(*s);
+    if (auto* set = std::get_if<TStoredSet>(&p.value)) {
+      writer.EmitTag(formfile::ValueTag::Set);
+      for (const auto& element : *set) writer.EmitName(element);
+      writer.EmitName("");
+    }
+  }
+  writer.EmitEndMarker();
+  for (const TStoredObject& child : object.children) Emit(writer, child);
+  writer.EmitEndMarker();
+}
+
+// The embedded forms are built from app/forms/*.txt by the project's own
+// conversion; the main window's must be the stream assembled by hand field
+// by field, and both must come back byte for byte from their trees through
+// the writer.
+TEST(StoredForm, TheWindowsFormsWriteBackByteForByte) {
+  EXPECT_EQ(testing_support::ToHex(std::string(FormResource("mainform"))),
+            testing_support::ToHex(testing_support::MainWindowResource()));
+  for (const char* name : {"mainform", "ureport"}) {
+    SCOPED_TRACE(name);
+    const std::string_view resource = FormResource(name);
+    formfile::TMemoryStream stream;
+    formfile::TWriter writer(stream);
+    writer.EmitSignature();
+    Emit(writer, ReadStoredForm(resource));
+    writer.Release();
+    const std::string stream_bytes(resource.substr(resource.find("TPF0")));
+    EXPECT_EQ(testing_support::ToHex(testing_support::StreamBytes(stream)),
+              testing_support::ToHex(stream_bytes));
+  }
 }
 
 TEST(StoredForm, TypedAccessors) {

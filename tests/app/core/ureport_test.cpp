@@ -81,8 +81,9 @@ TEST_F(ReportFormTest, TheLineGoesWhereTheCaretIsAndReplacesASelection) {
             "y.dfm: conversie geslaagd.\r\nb.dfm: conversie geslaagd.\r\n");
   Editor().Place(3 * line + 5, 3 * line);  // "b.dfm" selected
   form_.ReportResult("new.txt", false, "Bestand niet gevonden");
-  EXPECT_EQ(Editor().Text().substr(3 * line),
-            "new.txt: conversie niet geslaagd (Bestand niet gevonden).\r\n: conversie geslaagd.\r\n");
+  EXPECT_EQ(
+      Editor().Text().substr(3 * line),
+      "new.txt: conversie niet geslaagd (Bestand niet gevonden).\r\n: conversie geslaagd.\r\n");
 }
 
 TEST_F(ReportFormTest, ClearEmptiesTheLogAndTheNextLineStartsAtTheTop) {
