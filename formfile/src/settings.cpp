@@ -1,6 +1,8 @@
 #include "formfile/settings.h"
 
+#ifndef _WIN32
 #include <langinfo.h>
+#endif
 
 #include <cctype>
 #include <clocale>
@@ -21,6 +23,20 @@ LeadBytes& MutableLeadBytes() {
 LeadBytes Range(LeadBytes table, unsigned first, unsigned last) {
   for (unsigned b = first; b <= last; ++b) table.set(b);
   return table;
+}
+
+// The character set of the current C locale. The Windows C library has no
+// nl_langinfo; its locale names end in the code page (".932"), which is
+// given as CP932.
+std::string CurrentCharset() {
+#ifdef _WIN32
+  const char* name = std::setlocale(LC_CTYPE, nullptr);
+  const char* dot = name != nullptr ? std::strrchr(name, '.') : nullptr;
+  return dot != nullptr ? std::string("CP") + (dot + 1) : std::string();
+#else
+  const char* charset = nl_langinfo(CODESET);
+  return charset != nullptr ? charset : "";
+#endif
 }
 
 }  // namespace
@@ -51,8 +67,7 @@ void InitSettingsFromLocale() {
   const std::lconv* conventions = std::localeconv();
   const char* separator = conventions != nullptr ? conventions->decimal_point : nullptr;
   SetDecimalPoint(separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.');
-  const char* charset = nl_langinfo(CODESET);
-  SetLeadByteTable(LeadBytesForCharset(charset != nullptr ? charset : ""));
+  SetLeadByteTable(LeadBytesForCharset(CurrentCharset()));
 }
 
 DecimalPointGuard::DecimalPointGuard() : saved_(DecimalPoint()) { SetDecimalPoint('.'); }

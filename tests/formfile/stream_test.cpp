@@ -1,14 +1,13 @@
 #include "formfile/stream.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "formfile/errors.h"
+#include "held_file.h"
+#include "links.h"
 #include "temp_folder.h"
 #include "test_streams.h"
 
@@ -186,28 +185,40 @@ TEST_F(FileStreamTest, ReadOnlyOutputIsRefusedAndKept) {
 TEST_F(FileStreamTest, AFileHeldElsewhereCannotBeOpened) {
   const std::string path = folder_ / "held.dfm";
   WriteFile(path, "data");
-  const int other = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_THROW(TFileStream(path, TFileStream::Mode::OpenRead), EFOpenError);
-  EXPECT_THROW(TFileStream(path, TFileStream::Mode::Create), EFCreateError);
+  {
+    testing_support::HeldFile other(path);
+    ASSERT_TRUE(other.Held());
+    EXPECT_THROW(TFileStream(path, TFileStream::Mode::OpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(path, TFileStream::Mode::Create), EFCreateError);
+  }
   EXPECT_EQ(ReadFile(path), "data");
-  ::close(other);
   EXPECT_NO_THROW(TFileStream(path, TFileStream::Mode::OpenRead));
 }
 
-TEST_F(FileStreamTest, AnOutputThatLeadsToTheOpenInputLeavesItIntact) {
-  const std::string input = folder_ / "Main.dfm";
-  WriteFile(input, "the user's form");
-  std::filesystem::create_symlink(input, folder_ / "Main.dfm.txt");
-  std::filesystem::create_hard_link(input, folder_ / "Hard.dfm.txt");
-  TFileStream in(input, TFileStream::Mode::OpenRead);
-  for (const char* name : {"Main.dfm.txt", "Hard.dfm.txt"}) {
-    const std::string output = folder_ / name;
-    EXPECT_THAT([&] { TFileStream(output, TFileStream::Mode::Create); },
-                ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
+// Creates `link` as an output while the input is held open: refused, and the
+// input keeps its bytes.
+void ExpectOutputThroughLinkRefused(const std::string& input, const std::string& link) {
+  {
+    TFileStream in(input, TFileStream::Mode::OpenRead);
+    EXPECT_THAT([&] { TFileStream(link, TFileStream::Mode::Create); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + link)));
   }
   EXPECT_EQ(ReadFile(input), "the user's form");
+}
+
+TEST_F(FileStreamTest, AnOutputThatIsAHardLinkToTheOpenInputLeavesItIntact) {
+  const std::string input = folder_ / "Main.dfm";
+  WriteFile(input, "the user's form");
+  testing_support::MakeHardLink(input, folder_ / "Main.dfm.txt");
+  ExpectOutputThroughLinkRefused(input, folder_ / "Main.dfm.txt");
+}
+
+TEST_F(FileStreamTest, AnOutputThatIsASymbolicLinkToTheOpenInputLeavesItIntact) {
+  const std::string input = folder_ / "Main.dfm";
+  WriteFile(input, "the user's form");
+  if (!testing_support::MakeSymbolicLink(input, folder_ / "Main.dfm.txt"))
+    GTEST_SKIP() << "this system makes no symbolic links";
+  ExpectOutputThroughLinkRefused(input, folder_ / "Main.dfm.txt");
 }
 
 }  // namespace

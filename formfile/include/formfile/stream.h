@@ -72,31 +72,43 @@ class TMemoryStream : public TStream {
   std::size_t position_ = 0;
 };
 
-// A stream on an open file descriptor; the caller keeps the descriptor.
+#ifdef _WIN32
+// An open file of the system: a HANDLE of the Windows API.
+using FileHandle = void*;
+#else
+// An open file of the system: a file descriptor.
+using FileHandle = int;
+#endif
+
+// A stream on an open file of the system; the caller keeps the handle.
 class THandleStream : public TStream {
  public:
-  explicit THandleStream(int handle) : handle_(handle) {}
+  explicit THandleStream(FileHandle handle) : handle_(handle) {}
 
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-  int Handle() const { return handle_; }
+  FileHandle Handle() const { return handle_; }
 
  protected:
-  int handle_;
+  FileHandle handle_;
 };
 
-// A stream on a named file, kept from others while it is open: an exclusive
-// advisory lock (flock) is taken without waiting, and an open fails when
-// another holder has one.
+// A stream on a named file, kept from others while it is open: nobody else
+// can open it meanwhile, and the open fails when somebody else has it open.
+// On Windows the file is opened without sharing; elsewhere an exclusive
+// advisory lock (flock) is taken without waiting.
 //   OpenRead: an existing file, for reading only; failures raise EFOpenError
 //     "Cannot open file %s".
-//   Create: created, or truncated once the lock is held, for reading and
-//     writing; failures raise EFCreateError "Cannot create file %s". Because
-//     the lock comes before the truncation, a name that leads to a file we
-//     hold open already (a link to the input) fails and leaves that file as it
-//     was. A file without any write permission bit counts as read-only, also
-//     for the superuser.
+//   Create: created, or truncated once it is kept from others, for reading
+//     and writing; failures raise EFCreateError "Cannot create file %s".
+//     Because the file is kept before it is truncated, a name that leads to a
+//     file we hold open already (a link to the input) fails and leaves that
+//     file as it was. A read-only file is refused; on POSIX systems a file
+//     without any write permission bit counts as read-only, also for the
+//     superuser.
+// On Windows the path is UTF-8 and the file is opened by its UTF-16 name
+// (formfile/utf16.h), so that every name the system allows can be reached.
 //
 // A file opened for reading is read ahead in blocks of kReadAhead bytes, so
 // that readers asking for small pieces cost one system call per block; the
