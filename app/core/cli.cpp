@@ -1,14 +1,11 @@
 #include "app/core/cli.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "app/core/dispatch.h"
 #include "app/core/resultline.h"
+#include "app/platform/console.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
 #include "formfile/stream.h"
@@ -32,33 +29,24 @@ constexpr std::string_view kUsage =
     "written through unchanged, so that git can use it as a diff text conversion.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
 
-void Write(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-bool ColoursWanted() {
-  const char* no_color = std::getenv("NO_COLOR");
-  return ::isatty(STDOUT_FILENO) == 1 && (no_color == nullptr || *no_color == '\0');
-}
-
 // One result line on standard output, coloured as in the log window when
-// standard output is a terminal.
+// standard output takes colours.
 void PrintResultLine(const std::string& path, bool success, const std::string& reason,
                      bool colours) {
+  std::string line;
   for (const TLinePiece& piece : ResultLinePieces(path, success, reason)) {
     const char* start = piece.colour == PieceColour::Green ? "\x1b[32m"
                         : piece.colour == PieceColour::Red ? "\x1b[31m"
                                                            : nullptr;
-    if (colours && start != nullptr) Write(stdout, start);
-    Write(stdout, piece.text);
-    if (colours && start != nullptr) Write(stdout, "\x1b[0m");
+    if (colours && start != nullptr) line += start;
+    line += piece.text;
+    if (colours && start != nullptr) line += "\x1b[0m";
   }
-  Write(stdout, "\n");
-  std::fflush(stdout);
+  WriteOutput(line + "\n");
 }
 
 int RunBatch(const std::vector<std::string>& paths) {
-  const bool colours = ColoursWanted();
+  const bool colours = OutputTakesColours();
   bool all_succeeded = true;
   for (const std::string& path : paths) {
     TOutcome outcome;
@@ -81,7 +69,7 @@ std::unique_ptr<formfile::TStream> OpenInput(const std::string& file) {
     return std::make_unique<formfile::TFileStream>(file, formfile::TFileStream::Mode::OpenRead);
   }
   auto memory = std::make_unique<formfile::TMemoryStream>();
-  formfile::THandleStream standard_input(STDIN_FILENO);
+  formfile::THandleStream standard_input(StandardInputHandle());
   char block[65536];
   while (const std::size_t got = standard_input.Read(block, sizeof block))
     memory->WriteBuffer(block, got);
@@ -99,7 +87,7 @@ bool IsFormResource(formfile::TStream& input) {
 int RunConversion(const std::string& file, bool to_text) {
   try {
     std::unique_ptr<formfile::TStream> input = OpenInput(file);
-    formfile::THandleStream output(STDOUT_FILENO);
+    formfile::THandleStream output(StandardOutputHandle());
     if (!to_text) {
       formfile::TextToResource(*input, output);
     } else if (IsFormResource(*input)) {
@@ -111,7 +99,7 @@ int RunConversion(const std::string& file, bool to_text) {
         output.WriteBuffer(block, got);
     }
   } catch (const std::exception& error) {
-    Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");
+    WriteError("vormflip: " + file + ": " + error.what() + "\n");
     return kExitFailure;
   }
   return kExitSuccess;
@@ -130,16 +118,16 @@ int RunCommandLine(const TCommandLine& command) {
     case TCommandLine::Mode::ToDfm:
       return RunConversion(command.paths.front(), false);
     case TCommandLine::Mode::Help:
-      Write(stdout, kUsage);
+      WriteOutput(kUsage);
       return kExitSuccess;
     case TCommandLine::Mode::Version:
-      Write(stdout, "vormflip " VORMFLIP_VERSION "\n");
+      WriteOutput("vormflip " VORMFLIP_VERSION "\n");
       return kExitSuccess;
     case TCommandLine::Mode::Usage:
-      Write(stderr, "vormflip: " + command.problem + "\n");
+      WriteError("vormflip: " + command.problem + "\n");
       break;
   }
-  Write(stderr, kUsage);
+  WriteError(kUsage);
   return kExitUsage;
 }
 

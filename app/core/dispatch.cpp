@@ -43,7 +43,7 @@ TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion co
 }  // namespace
 
 std::string_view ExtensionOf(std::string_view path) {
-  const formfile::LeadBytes& lead_bytes = formfile::LeadByteTable();
+  const formfile::LeadBytes& lead_bytes = PathLeadBytes();
   std::size_t last = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];

@@ -24,8 +24,8 @@ inline constexpr std::string_view kNotAForm = "Bestand is geen Delphi From";
 inline constexpr std::string_view kStreamingError = "Streaming fout: ";
 
 // The extension of a path: from its last "." to the end, when that "." comes
-// after the last separator ("\", ":" and, here, "/"); else empty. A trail
-// byte of a double-byte character is never taken for one of them.
+// after the last separator ("\", ":" and "/"); else empty. A trail byte of a
+// double-byte character is never taken for one of them (PathLeadBytes).
 std::string_view ExtensionOf(std::string_view path);
 
 // Converts one path by its extension: a form resource file (".DFM" in any

@@ -115,6 +115,12 @@ class TToolkit {
 
   // Runs the message loop until the main window is closed; returns the exit status.
   virtual int Run() = 0;
+
+  // While the message loop runs, tells `handler` whenever the application as
+  // a whole changes between active (one of its windows is the active window
+  // of the desktop) and inactive (another application's is, or it is
+  // minimised).
+  virtual void SetActivationHandler(std::function<void(bool active)> handler) = 0;
 };
 
 }  // namespace vormflip

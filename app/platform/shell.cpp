@@ -4,6 +4,13 @@ namespace vormflip {
 
 namespace {
 
+// What ends the folder part of a path: on Windows "\" and ":" as well as "/".
+#ifdef _WIN32
+constexpr std::string_view kFolderSeparators = "\\/:";
+#else
+constexpr std::string_view kFolderSeparators = "/";
+#endif
+
 bool IsSeparator(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code >= 1 && code <= 32;
@@ -40,7 +47,8 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line) {
 }
 
 std::string ApplicationTitle(std::string_view executable_path) {
-  std::string_view name = executable_path.substr(executable_path.rfind('/') + 1);
+  std::string_view name =
+      executable_path.substr(executable_path.find_last_of(kFolderSeparators) + 1);
   name = name.substr(0, name.find('.'));
   std::string title(name);
   for (std::size_t i = 1; i < title.size(); ++i) {

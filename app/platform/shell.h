@@ -21,10 +21,10 @@ namespace vormflip {
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 
 // The application title from the executable's path: its file name without
-// the directory, cut before its first ".", with every ASCII letter after the
-// first byte in lower case (MYTOOL.EXE -> Mytool, /usr/bin/vormflip ->
-// Vormflip). Bytes outside A to Z are kept, so a name in a multi-byte
-// encoding stays intact.
+// the directory (after the last "/", and on Windows also "\" or ":"), cut
+// before its first ".", with every ASCII letter after the first byte in lower
+// case (C:\Bin\MYTOOL.EXE -> Mytool, /usr/bin/Vormflip -> Vormflip). Bytes
+// outside A to Z are kept, so a name in a multi-byte encoding stays intact.
 std::string ApplicationTitle(std::string_view executable_path);
 
 // The show states the starter of a process can ask for.

@@ -16,6 +16,11 @@ bool IsExistingFile(const std::string& path) {
 
 int StartupShowState() { return kShowDefault; }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc <= 0) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::string ExecutablePath() {
   std::string path(4096, '\0');
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -28,5 +33,7 @@ void InitSettingsFromSystem() {
   std::setlocale(LC_ALL, "");
   formfile::InitSettingsFromLocale();
 }
+
+const formfile::LeadBytes& PathLeadBytes() { return formfile::LeadByteTable(); }
 
 }  // namespace vormflip

@@ -30,6 +30,10 @@ QtToolkit::QtToolkit() : presenter_(ShowMessageBox) {
       if (widget->windowHandle() == window) last_active_ = widget;
     }
   });
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qApp,
+                   [this](Qt::ApplicationState state) {
+                     if (activation_handler_) activation_handler_(state == Qt::ApplicationActive);
+                   });
 }
 
 std::unique_ptr<TWindow> QtToolkit::CreateForm(const TStoredObject& form,
@@ -56,6 +60,10 @@ void QtToolkit::BringApplicationToFront() {
 }
 
 int QtToolkit::Run() { return QApplication::exec(); }
+
+void QtToolkit::SetActivationHandler(std::function<void(bool active)> handler) {
+  activation_handler_ = std::move(handler);
+}
 
 QtToolkit::ErrorBoxPresenter QtToolkit::SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
   return std::exchange(presenter_, std::move(presenter));

@@ -26,6 +26,9 @@ class QtToolkit : public TToolkit {
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void BringApplicationToFront() override;
   int Run() override;
+  // From QGuiApplication::applicationStateChanged: active is Qt's
+  // ApplicationActive; inactive, hidden (minimised) and suspended are not.
+  void SetActivationHandler(std::function<void(bool active)> handler) override;
 
   // Replaces the presenter of the error box and returns the one before it.
   // The default shows a modal critical message box with one OK button, owned
@@ -36,6 +39,7 @@ class QtToolkit : public TToolkit {
   bool main_made_ = false;
   QPointer<QWidget> last_active_;  // the top-level widget whose window had the focus last
   ErrorBoxPresenter presenter_;
+  std::function<void(bool active)> activation_handler_;
 };
 
 }  // namespace vormflip

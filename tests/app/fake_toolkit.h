@@ -230,6 +230,14 @@ class FakeToolkit : public vormflip::TToolkit {
     events.push_back("run");
     return run_status;
   }
+  void SetActivationHandler(std::function<void(bool active)> handler) override {
+    activation_handler = std::move(handler);
+  }
+
+  // What the user does: goes to another application (false) or comes back.
+  void SetApplicationActive(bool active) {
+    if (activation_handler) activation_handler(active);
+  }
 
   FakeWindow& Window(const std::string& name) {
     for (FakeWindow* window : windows)
@@ -241,6 +249,7 @@ class FakeToolkit : public vormflip::TToolkit {
   std::vector<std::string> boxes;
   std::vector<FakeWindow*> windows;
   int run_status = 0;
+  std::function<void(bool active)> activation_handler;
 };
 
 }  // namespace testing_support

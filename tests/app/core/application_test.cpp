@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -65,7 +66,6 @@ TEST(Application, TheBoundaryShowsWhatEscapesAHandlerAndCarriesOn) {
 TEST(Application, StayOnTopWindowsGiveUpTheirPlaceWhileTheBoxIsOpen) {
   FakeToolkit toolkit;
   TApplication application(toolkit, "Vormflip");
-  testing_support::EventLog events;
   FakeWindow main("Form1", toolkit.events, {});
   FakeWindow log("ReportForm", toolkit.events, {});
   application.AddStayOnTopWindow(main);
@@ -74,6 +74,38 @@ TEST(Application, StayOnTopWindowsGiveUpTheirPlaceWhileTheBoxIsOpen) {
   EXPECT_EQ(toolkit.events, (testing_support::EventLog{"not on top Form1", "not on top ReportForm",
                                                        "box Vormflip: Line too long on line 1.",
                                                        "on top Form1", "on top ReportForm"}));
+}
+
+// The log window leaves the topmost band while the application is inactive
+// and comes back with it; the main window stays; the box takes both out,
+// and after it only the main window comes back while the application is
+// inactive.
+TEST(Application, OnlyTheMainWindowKeepsItsPlaceWhileTheApplicationIsInactive) {
+  FakeToolkit toolkit;
+  auto application = std::make_unique<TApplication>(toolkit, "Vormflip");
+  ASSERT_TRUE(toolkit.activation_handler);
+  FakeWindow main("Form1", toolkit.events, {});
+  FakeWindow log("ReportForm", toolkit.events, {});
+  application->AddStayOnTopWindow(main);
+  application->AddStayOnTopWindow(log);
+
+  toolkit.SetApplicationActive(false);
+  toolkit.SetApplicationActive(false);  // nothing changes twice
+  EXPECT_EQ(toolkit.events, (testing_support::EventLog{"not on top ReportForm"}));
+  toolkit.events.clear();
+  application->ShowErrorBox("Stream read error");
+  EXPECT_EQ(toolkit.events,
+            (testing_support::EventLog{"not on top Form1", "box Vormflip: Stream read error.",
+                                       "on top Form1"}));
+  toolkit.events.clear();
+  toolkit.SetApplicationActive(true);
+  EXPECT_EQ(toolkit.events, (testing_support::EventLog{"on top ReportForm"}));
+  EXPECT_TRUE(main.stay_on_top);
+  EXPECT_TRUE(log.stay_on_top);
+
+  // Gone, the application hears no more.
+  application.reset();
+  EXPECT_FALSE(toolkit.activation_handler);
 }
 
 }  // namespace

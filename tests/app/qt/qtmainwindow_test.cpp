@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -185,6 +186,31 @@ TEST_F(QtMainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheLogIsOpen) {
   watchdog.start(10000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(Main().isVisible());
+}
+
+// The state of the application as Qt tells it moves the log window out of the
+// topmost band and back; the main window stays. What the port can set is the
+// hint on each window system window, which asks the window manager for its
+// "above" state; whether the window really stays above is the manager's.
+TEST_F(QtMainWindowTest, OnlyTheMainWindowStaysAboveWhileTheApplicationIsInactive) {
+  Make({folder_ / "missing.dfm"});
+  Main().show();
+  QWidget& log = Widget(report_->Window());
+  ASSERT_TRUE(log.isVisible());
+  const auto above = [](QWidget& window) {
+    return window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+  };
+  EXPECT_TRUE(above(Main()));
+  EXPECT_TRUE(above(log));
+  for (const Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationHidden}) {
+    Q_EMIT qGuiApp->applicationStateChanged(state);
+    EXPECT_TRUE(above(Main())) << state;
+    EXPECT_FALSE(above(log)) << state;
+    EXPECT_TRUE(log.isVisible()) << state;
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(above(Main())) << state;
+    EXPECT_TRUE(above(log)) << state;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "app/win32/win32toolkit.h"
+
+#include <utility>
+
+#include "app/core/formbuilder.h"
+#include "app/platform/widetext.h"
+#include "app/win32/win32formport.h"
+#include "app/win32/win32window.h"
+
+namespace vormflip {
+
+TWin32Toolkit::TWin32Toolkit()
+    : rich_edit_(Checked(::LoadLibraryW(L"Msftedit.dll"), "LoadLibraryW(Msftedit.dll)")) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = TWin32Window::Procedure;
+  window_class.hInstance = ::GetModuleHandleW(nullptr);
+  window_class.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = TWin32Window::kClassName;
+  // Registered once per process; a second toolkit finds it there.
+  if (!::RegisterClassExW(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    RaiseLastError("RegisterClassExW");
+}
+
+TWin32Toolkit::~TWin32Toolkit() = default;
+
+std::unique_ptr<TWindow> TWin32Toolkit::CreateForm(const TStoredObject& form,
+                                                   const TPublished& published,
+                                                   TWindowHandlers handlers) {
+  const bool main = main_window_ == nullptr;
+  auto window = std::make_unique<TWin32Window>(*this, main, std::move(handlers));
+  TWin32FormPort port(*window, published, main ? nullptr : main_window_);
+  const TFormSettings settings = BuildForm(form, published, port);
+  window->on_show = settings.on_show;
+  if (main) main_window_ = window->Handle();
+  return window;
+}
+
+void TWin32Toolkit::ShowErrorBox(const std::string& caption, const std::string& text) {
+  Checked(::MessageBoxW(nullptr, WideText(text).c_str(), WideText(caption).c_str(),
+                        MB_ICONSTOP | MB_OK | MB_TASKMODAL),
+          "MessageBoxW");
+}
+
+void TWin32Toolkit::BringApplicationToFront() {
+  const HWND window = last_active_;
+  if (window == nullptr || !::IsWindowVisible(window) || !::IsWindowEnabled(window)) return;
+  ::SetForegroundWindow(window);
+}
+
+int TWin32Toolkit::Run() {
+  running_ = true;
+  TellActivation();  // what changed before the loop
+  MSG message{};
+  for (;;) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) break;  // the quit request
+    if (got == -1) {
+      running_ = false;
+      RaiseLastError("GetMessageW");
+    }
+    const HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root == nullptr || !::IsDialogMessageW(root, &message)) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    if (failure_) break;
+  }
+  running_ = false;
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  return static_cast<int>(message.wParam);
+}
+
+void TWin32Toolkit::SetActivationHandler(std::function<void(bool active)> handler) {
+  activation_handler_ = std::move(handler);
+}
+
+void TWin32Toolkit::Forget(HWND window) {
+  if (last_active_ == window) last_active_ = nullptr;
+  if (main_window_ == window) main_window_ = nullptr;
+}
+
+void TWin32Toolkit::ApplicationActivated(bool active) {
+  application_active_ = active;
+  TellActivation();
+}
+
+void TWin32Toolkit::MainWindowMinimised(bool minimised) {
+  minimised_ = minimised;
+  TellActivation();
+}
+
+void TWin32Toolkit::Fail(std::exception_ptr error) {
+  if (!failure_) failure_ = std::move(error);
+  ::PostQuitMessage(1);
+}
+
+void TWin32Toolkit::TellActivation() {
+  const bool active = application_active_ && !minimised_;
+  // Every top-level window hears WM_ACTIVATEAPP; the application changes once.
+  if (active == told_active_ || !running_) return;
+  told_active_ = active;
+  if (activation_handler_) activation_handler_(active);
+}
+
+}  // namespace vormflip
