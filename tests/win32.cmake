@@ -1,1 +1,2 @@
-# placeholder
+# The tests of the Windows build that have no counterpart on Linux, run under
+# Wine (included from tests/CMakeLists.txt).

@@ -1,17 +1,8 @@
 // Runs a program with arguments, standard input and a working folder, and
 // collects its exit status and output. With `terminal`, standard output is a
-// pseudo-terminal instead of a pipe.
+// pseudo-terminal instead of a pipe (POSIX systems only).
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +20,23 @@ struct ProgramOptions {
   bool terminal = false;
   std::vector<std::string> environment;  // NAME=VALUE added to the current environment
 };
+
+}  // namespace testing_support
+
+#ifdef _WIN32
+#include "app/run_program_windows.h"
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace testing_support {
 
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options = {}) {
@@ -113,3 +121,4 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 }
 
 }  // namespace testing_support
+#endif

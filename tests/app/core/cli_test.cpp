@@ -1,19 +1,20 @@
 // The vormflip program's command-line mode, run as a user would run it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <filesystem>
+#include <set>
 
 #include "app/run_program.h"
+#include "held_file.h"
+#include "links.h"
 #include "temp_folder.h"
 #include "window_forms.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FsPath;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::ReadFile;
@@ -30,7 +31,7 @@ ProgramOptions WithInput(std::string input) {
   return options;
 }
 
-ProgramOptions OnTerminal(std::vector<std::string> environment = {}) {
+[[maybe_unused]] ProgramOptions OnTerminal(std::vector<std::string> environment = {}) {
   ProgramOptions options;
   options.terminal = true;
   options.environment = std::move(environment);
@@ -79,9 +80,9 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
   std::vector<std::string> args = {"--batch"};
   std::string expected;
   for (const Row& row : rows) {
-    fs::create_directories(fs::path(At(row.name)).parent_path());
+    fs::create_directories(FsPath(At(row.name)).parent_path());
     if (row.content.empty()) {
-      fs::create_directory(At(row.name));
+      fs::create_directory(FsPath(At(row.name)));
     } else {
       WriteFile(At(row.name), row.content);
     }
@@ -101,9 +102,12 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
     ASSERT_TRUE(fs::exists(At(row.output)));
     EXPECT_EQ(ReadFile(At(row.output)), row.written);
   }
-  EXPECT_FALSE(fs::exists(At("Main.txt")));
-  EXPECT_FALSE(fs::exists(At("Main.bak.txt")));
-  EXPECT_FALSE(fs::exists(At("missing.dfm.txt")));
+  // Names compared exactly: on Windows "Main.txt" would find "Main.TXT".
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
+    names.insert(testing_support::ProgramPath(entry.path().filename()));
+  for (const char* never : {"Main.txt", "Main..txt", "Main.bak.txt", "missing.dfm.txt"})
+    EXPECT_EQ(names.count(never), 0u) << never;
 }
 
 TEST_F(CommandLineTest, ExistingOutputs) {
@@ -114,7 +118,7 @@ TEST_F(CommandLineTest, ExistingOutputs) {
   EXPECT_EQ(result.out, "Main.dfm: conversie geslaagd.\n");
   EXPECT_EQ(ReadFile(At("Main.dfm.txt")), kText);  // overwritten without a question
 
-  fs::permissions(At("Main.dfm.txt"), fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(FsPath(At("Main.dfm.txt")), fs::perms::owner_read | fs::perms::group_read);
   result = Run({"--batch", "Main.dfm"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
@@ -127,10 +131,12 @@ TEST_F(CommandLineTest, ExistingOutputs) {
 TEST_F(CommandLineTest, ALockedInputIsNotOpenedAndItsOldOutputStays) {
   WriteFile(At("Main.dfm"), kResource);
   WriteFile(At("Main.dfm.txt"), "earlier text");
-  const int holder = ::open(At("Main.dfm").c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-  const ProgramResult result = Run({"--batch", "Main.dfm"});
-  ::close(holder);
+  ProgramResult result;
+  {
+    const testing_support::HeldFile holder(At("Main.dfm"));
+    ASSERT_TRUE(holder.Held());
+    result = Run({"--batch", "Main.dfm"});
+  }
   EXPECT_EQ(result.out,
             "Main.dfm: conversie niet geslaagd (Streaming fout: Cannot open file Main.dfm).\n");
   EXPECT_EQ(ReadFile(At("Main.dfm.txt")), "earlier text");
@@ -138,9 +144,11 @@ TEST_F(CommandLineTest, ALockedInputIsNotOpenedAndItsOldOutputStays) {
 
 TEST_F(CommandLineTest, AnOutputThatIsALinkToTheInputLeavesTheInputIntact) {
   WriteFile(At("Main.dfm"), kResource);
-  fs::create_symlink("Main.dfm", At("Main.dfm.txt"));
+  // A system that makes no symbolic links gets a second hard link instead.
+  if (!testing_support::MakeSymbolicLink(At("Main.dfm"), At("Main.dfm.txt")))
+    testing_support::MakeHardLink(At("Main.dfm"), At("Main.dfm.txt"));
   WriteFile(At("Form.txt"), kText);
-  fs::create_hard_link(At("Form.txt"), At("Form.txt.dfm"));
+  testing_support::MakeHardLink(At("Form.txt"), At("Form.txt.dfm"));
   const ProgramResult result = Run({"--batch", "Main.dfm", "Form.txt"});
   EXPECT_EQ(result.out,
             "Main.dfm: conversie niet geslaagd (Streaming fout: Cannot create file "
@@ -151,10 +159,23 @@ TEST_F(CommandLineTest, AnOutputThatIsALinkToTheInputLeavesTheInputIntact) {
   EXPECT_EQ(ReadFile(At("Form.txt")), kText);
 }
 
+// Names as the system holds them: bytes on POSIX systems (these are Latin-1,
+// not UTF-8); UTF-8 on Windows, printed as UTF-8 when redirected, whatever
+// the code pages. (A Windows name cannot hold a double quote.)
 TEST_F(CommandLineTest, PathsAreTakenAsTheyAre) {
+#ifdef _WIN32
+  const std::vector<std::string> names = {
+      "My Form 'x'.dfm",
+      "-dash.dfm",
+      "\xC3\xA9t\xC3\xA9 \xC3\xBF.dfm",
+      "\xE8\xA1\xA8\xD0\x81.dfm",  // a trail byte of Shift_JIS before the dot
+      "\xF0\x9F\x93\x84 form.txt.dfm",
+      "sub dir/Main.dfm"};
+#else
   const std::vector<std::string> names = {"My Form 'x' \"y\".dfm", "-dash.dfm",
                                           "\xE9t\xE9 \xFF.dfm", "sub dir/Main.dfm"};
-  fs::create_directory(At("sub dir"));
+#endif
+  fs::create_directory(FsPath(At("sub dir")));
   std::vector<std::string> args = {"--batch", "--"};
   std::string expected;
   for (const std::string& name : names) {
@@ -165,13 +186,21 @@ TEST_F(CommandLineTest, PathsAreTakenAsTheyAre) {
   args.push_back(At("Main absolute.txt"));
   WriteFile(At("Main absolute.txt"), kText);
   expected += At("Main absolute.txt") + ": conversie geslaagd.\n";
-  const ProgramResult result = Run(args);
+  ProgramOptions options;
+#ifdef _WIN32
+  // A double-byte ANSI code page (932, under Wine) changes nothing: paths
+  // are UTF-8.
+  options.environment = {"LC_ALL=ja_JP.UTF-8"};
+#endif
+  const ProgramResult result = Run(args, options);
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.status, 0);
   for (const std::string& name : names) EXPECT_EQ(ReadFile(At(name + ".txt")), kText) << name;
   EXPECT_EQ(ReadFile(At("Main absolute.txt.dfm")), kResource);
 }
 
+#ifndef _WIN32
+// (On Windows, the console test is tests/app/win32/wine_console_check.sh.)
 TEST_F(CommandLineTest, ColoursOnlyOnATerminal) {
   WriteFile(At("Main.dfm"), kResource);
   const std::string green = "Main.dfm: \x1b[32mconversie geslaagd.\x1b[0m";
@@ -187,6 +216,7 @@ TEST_F(CommandLineTest, ColoursOnlyOnATerminal) {
   result = Run({"--batch", "Main.dfm"});
   EXPECT_EQ(result.out, "Main.dfm: conversie geslaagd.\n");
 }
+#endif
 
 TEST_F(CommandLineTest, PipesAndStandardInput) {
   ProgramResult result = Run({"--to-text", "-"}, WithInput(kResource));
@@ -246,6 +276,7 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
   EXPECT_EQ(Run({"--version"}).out.rfind("vormflip ", 0), 0u);
 }
 
+#ifndef _WIN32
 // The desktop utility is a program beside this one; without it the desktop
 // mode says so and ends, and the command-line mode does not miss it.
 TEST_F(CommandLineTest, WithoutTheDesktopProgramBesideIt) {
@@ -261,22 +292,26 @@ TEST_F(CommandLineTest, WithoutTheDesktopProgramBesideIt) {
       << desktop.err;
   EXPECT_EQ(Run({"--batch", "Main.dfm"}).out, "Main.dfm: conversie geslaagd.\n");
 }
+#endif
 
 // Under a locale whose decimal separator is a comma, floats are still
-// written and read with a point.
+// written and read with a point. (Under Wine the user's locale of a Windows
+// program follows LC_ALL; tests/app/win32/system_windows_test.cpp shows it.)
 TEST_F(CommandLineTest, FloatsKeepThePointUnderACommaLocale) {
   const char* const kCommaLocale = "nl_NL.UTF-8";
+#ifndef _WIN32
   if (std::setlocale(LC_NUMERIC, kCommaLocale) == nullptr)
     GTEST_SKIP() << kCommaLocale << " is not available (scripts/setup generates it as root)";
   const bool comma = std::localeconv()->decimal_point == std::string(",");
   std::setlocale(LC_NUMERIC, "C");
   ASSERT_TRUE(comma);
+#endif
   const std::string text = "object F: TF\r\n  X = 1.5\r\n  Y = 2.5E-7\r\nend\r\n";
   WriteFile(At("F.txt"), text);
   ProgramOptions options;
   options.environment = {std::string("LC_ALL=") + kCommaLocale};
   EXPECT_EQ(Run({"--batch", "F.txt"}, options).status, 0);
-  fs::rename(At("F.txt.dfm"), At("F.dfm"));
+  fs::rename(FsPath(At("F.txt.dfm")), FsPath(At("F.dfm")));
   EXPECT_EQ(Run({"--batch", "F.dfm"}, options).status, 0);
   EXPECT_EQ(ReadFile(At("F.dfm.txt")), text);
 }

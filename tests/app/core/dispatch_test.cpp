@@ -38,12 +38,18 @@ TEST(Dispatch, ExtensionOfAPath) {
   for (const Row& row : rows) EXPECT_EQ(ExtensionOf(row.path), row.extension) << row.path;
 
   // In a double-byte code page a trail byte is never a separator, and the byte
-  // after a lead byte is a trail byte whatever its value.
+  // after a lead byte is a trail byte whatever its value. On Windows paths are
+  // UTF-8, where no byte of a character is a separator, and the table of the
+  // ANSI code page does not apply to them.
   const formfile::LeadBytes saved = formfile::LeadByteTable();
   formfile::SetLeadByteTable(formfile::LeadBytesForCharset("SHIFT_JIS"));
+#ifdef _WIN32
+  EXPECT_EQ(ExtensionOf("\xD0\x81.dfm"), ".dfm");  // 81 leads a Shift_JIS character
+#else
   EXPECT_EQ(ExtensionOf("Form.\x95\\"), ".\x95\\");
   EXPECT_EQ(ExtensionOf("\x95.dfm"), "");
   EXPECT_EQ(ExtensionOf("\x95\\Main.dfm"), ".dfm");
+#endif
   formfile::SetLeadByteTable(saved);
   EXPECT_EQ(ExtensionOf("Form.\x95\\"), "");
 }
@@ -64,11 +70,15 @@ TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
   WriteFile(mixed, testing_support::MainWindowResource());
   EXPECT_EQ(ConvertPath(mixed), TOutcome::Succeeded());
   EXPECT_EQ(ReadFile(mixed + ".txt"), testing_support::MainWindowText());
+#ifdef _WIN32
+  const std::string accented = folder_ / "Main.df\xC3\xAD";  // UTF-8 on Windows
+#else
   const std::string accented = folder_ / "Main.df\xED";
+#endif
   WriteFile(accented, "");
   EXPECT_EQ(ConvertPath(accented), TOutcome::Failed("Bestand is geen Delphi From"));
   EXPECT_EQ(ConvertPath(folder_ / "Main.bak"), TOutcome::Failed("Bestand niet gevonden"));
-  std::filesystem::create_directory(folder_ / "Forms.dfm");
+  std::filesystem::create_directory(testing_support::FsPath(folder_ / "Forms.dfm"));
   EXPECT_EQ(ConvertPath(folder_ / "Forms.dfm"), TOutcome::Failed("Bestand niet gevonden"));
 }
 

@@ -67,13 +67,23 @@ TEST(ApplicationTitle, FromTheExecutablesName) {
       {"", ""},
       {"/usr/bin/", ""},
       {"\xC9T\xC9.exe", "\xC9t\xC9"},  // only the letters A to Z change
+#ifdef _WIN32
+      {"C:\\Bin\\MYTOOL.EXE", "Mytool"},
+      {"C:VORMFLIP.EXE", "Vormflip"},
+      {"\\\\server\\share\\v.1\\vormflip.exe", "vormflip"},
+#else
+      {"/opt/My\\Tools/MYTOOL.EXE", "Mytool"},
+      {"My\\TOOL", "My\\tool"},  // a backslash is part of a Linux name
+#endif
   };
   for (const Row& row : rows) EXPECT_EQ(ApplicationTitle(row.path), row.title) << row.path;
 }
 
+#ifndef _WIN32
 TEST(StartupShowState, ALinuxProcessIsStartedWithoutOne) {
   EXPECT_EQ(StartupShowState(), kShowDefault);
 }
+#endif
 
 }  // namespace
 }  // namespace vormflip
