@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <set>
 
+#include "app/platform/system.h"
 #include "app/run_program.h"
+#include "formfile/settings.h"
 #include "held_file.h"
 #include "links.h"
 #include "temp_folder.h"
@@ -186,13 +188,9 @@ TEST_F(CommandLineTest, PathsAreTakenAsTheyAre) {
   args.push_back(At("Main absolute.txt"));
   WriteFile(At("Main absolute.txt"), kText);
   expected += At("Main absolute.txt") + ": conversie geslaagd.\n";
-  ProgramOptions options;
-#ifdef _WIN32
-  // A double-byte ANSI code page (932, under Wine) changes nothing: paths
-  // are UTF-8.
-  options.environment = {"LC_ALL=ja_JP.UTF-8"};
-#endif
-  const ProgramResult result = Run(args, options);
+  // (tests/win32.cmake runs this once more under the double-byte ANSI code
+  // page 932, which changes nothing: paths are UTF-8 on Windows.)
+  const ProgramResult result = Run(args);
   EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.status, 0);
   for (const std::string& name : names) EXPECT_EQ(ReadFile(At(name + ".txt")), kText) << name;
@@ -295,11 +293,17 @@ TEST_F(CommandLineTest, WithoutTheDesktopProgramBesideIt) {
 #endif
 
 // Under a locale whose decimal separator is a comma, floats are still
-// written and read with a point. (Under Wine the user's locale of a Windows
-// program follows LC_ALL; tests/app/win32/system_windows_test.cpp shows it.)
+// written and read with a point. (On Windows the program has the locale of
+// the user, which is this test's: tests/win32.cmake runs it once more under
+// Wine with LC_ALL set, which Wine takes for it.)
 TEST_F(CommandLineTest, FloatsKeepThePointUnderACommaLocale) {
   const char* const kCommaLocale = "nl_NL.UTF-8";
-#ifndef _WIN32
+#ifdef _WIN32
+  vormflip::InitSettingsFromSystem();
+  const bool comma = formfile::DecimalPoint() == ',';
+  formfile::SetDecimalPoint('.');
+  if (!comma) GTEST_SKIP() << "the user's locale has no decimal comma";
+#else
   if (std::setlocale(LC_NUMERIC, kCommaLocale) == nullptr)
     GTEST_SKIP() << kCommaLocale << " is not available (scripts/setup generates it as root)";
   const bool comma = std::localeconv()->decimal_point == std::string(",");
