@@ -39,3 +39,12 @@ else()
 endif()
 vormflip_locale_test(CommandLineTest.FloatsKeepThePointUnderACommaLocale.nl_NL nl_NL.UTF-8
                      cli_test --gtest_filter=CommandLineTest.FloatsKeepThePointUnderACommaLocale)
+
+# The Win32 port with real windows in the test's own process; skipped where
+# Wine has no X display. Programs with windows take turns with the display:
+# one would take the activation away from the other.
+add_executable(win32port_test app/win32/win32port_test.cpp)
+target_link_libraries(win32port_test PRIVATE vormflip_win32 formfile::internal GTest::gtest
+                      GTest::gtest_main vormflip_warnings)
+target_include_directories(win32port_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+gtest_discover_tests(win32port_test DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK display)

@@ -149,7 +149,7 @@ void TWin32FormPort::ApplyFormSettings(const TFormSettings& settings,
   frame.top = settings.top;
   frame.client_width = settings.client_width.value_or(0);
   frame.client_height = settings.client_height.value_or(0);
-  window_.Create(frame, owner_);
+  window_.Create(frame);
 
   const TFullFont form_font = Over(settings.font, {});
   const HFONT window_font = window_.KeepFont(MakeFont(form_font));

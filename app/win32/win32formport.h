@@ -19,10 +19,8 @@ COLORREF Win32Colour(const TColour& colour);
 
 class TWin32FormPort : public TFormPort {
  public:
-  // `owner`: the window that this one stays above and belongs to (the main
-  // window, for every other window); nullptr for the main window itself.
-  TWin32FormPort(TWin32Window& window, const TPublished& published, HWND owner)
-      : window_(window), published_(published), owner_(owner) {}
+  TWin32FormPort(TWin32Window& window, const TPublished& published)
+      : window_(window), published_(published) {}
 
   TControl* CreateControl(const TStoredObject& stored) override;
   bool ApplyClassProperty(TControl& control, const TStoredProperty& property,
@@ -39,7 +37,6 @@ class TWin32FormPort : public TFormPort {
 
   TWin32Window& window_;
   const TPublished& published_;
-  HWND owner_;
   std::vector<TGathered> controls_;
 };
 

@@ -30,7 +30,7 @@ std::unique_ptr<TWindow> TWin32Toolkit::CreateForm(const TStoredObject& form,
                                                    TWindowHandlers handlers) {
   const bool main = main_window_ == nullptr;
   auto window = std::make_unique<TWin32Window>(*this, main, std::move(handlers));
-  TWin32FormPort port(*window, published, main ? nullptr : main_window_);
+  TWin32FormPort port(*window, published);
   const TFormSettings settings = BuildForm(form, published, port);
   window->on_show = settings.on_show;
   if (main) main_window_ = window->Handle();

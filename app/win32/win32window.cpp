@@ -93,14 +93,14 @@ TWin32Window::~TWin32Window() {
   ::SetWindowLongPtrW(handle_.Get(), GWLP_USERDATA, 0);
 }
 
-void TWin32Window::Create(const TWin32FrameSettings& settings, HWND owner) {
+void TWin32Window::Create(const TWin32FrameSettings& settings) {
   // A dialog frame: a title bar with the system menu and the close box, and
   // nothing to size, minimise or maximise it with.
   const DWORD style = settings.dialog_frame ? WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN
                                             : WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   DWORD extended_style = settings.dialog_frame ? WS_EX_DLGMODALFRAME : 0;
   if (settings.stay_on_top) extended_style |= WS_EX_TOPMOST;
-  if (owner == nullptr) extended_style |= WS_EX_APPWINDOW;  // the application's task-bar entry
+  extended_style |= WS_EX_APPWINDOW;  // a task-bar entry, although it is a dialog
   RECT frame{0, 0, settings.client_width, settings.client_height};
   Checked(::AdjustWindowRectEx(&frame, style, FALSE, extended_style), "AdjustWindowRectEx");
   background_ = TBrushHandle(Checked(::CreateSolidBrush(settings.colour), "CreateSolidBrush"));
@@ -108,7 +108,7 @@ void TWin32Window::Create(const TWin32FrameSettings& settings, HWND owner) {
   // The window procedure takes the handle on the first message.
   Checked(::CreateWindowExW(extended_style, kClassName, caption.c_str(), style,
                             settings.left.value_or(CW_USEDEFAULT), settings.top.value_or(0),
-                            frame.right - frame.left, frame.bottom - frame.top, owner, nullptr,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                             ::GetModuleHandleW(nullptr), this),
           "CreateWindowExW");
 }

@@ -50,9 +50,12 @@ class TWin32Window : public TWindow {
   void AcceptDrops() override;
   void SetStayOnTop(bool on_top) override;
 
-  // Makes the system window, hidden; `owner` keeps it above that window and
-  // out of the task bar.
-  void Create(const TWin32FrameSettings& settings, HWND owner);
+  // Makes the system window, hidden. Every window of the program is a
+  // top-level window of its own, with a task-bar entry: a window that has an
+  // owner keeps a place above it, which under Wine also keeps it in the
+  // topmost band when the owner's place there is taken over, and on Windows
+  // takes the owner out of the band with it.
+  void Create(const TWin32FrameSettings& settings);
   HWND Handle() const { return handle_.Get(); }
 
   // Set by the form port: the controls (owned here, numbered by their place
