@@ -48,3 +48,45 @@ target_link_libraries(win32port_test PRIVATE vormflip_win32 formfile::internal G
                       GTest::gtest_main vormflip_warnings)
 target_include_directories(win32port_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 gtest_discover_tests(win32port_test DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK display)
+
+# The checks of the real program under Wine on a virtual X server: they look
+# at its windows through win32_probe, a Windows program of their own. They
+# skip (77) without an X display (scripts/test-windows gives them one).
+add_executable(win32_probe app/win32/win32_probe.cpp)
+target_link_libraries(win32_probe PRIVATE formfile::formfile user32 gdi32 vormflip_warnings)
+set(vormflip_wine_run ${PROJECT_SOURCE_DIR}/cmake/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+add_test(NAME desktop_check_wine
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/desktop_check_wine.sh ${vormflip_wine_run}
+                 $<TARGET_FILE:vormflip> $<TARGET_FILE:win32_probe> ${PROJECT_SOURCE_DIR}/app/forms
+                 ${PROJECT_BINARY_DIR}/app/forms ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
+set_tests_properties(desktop_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                     RESOURCE_LOCK display)
+
+# A Linux build of the project beside this one gives the host programs that
+# the checks below compare with or drag from; without it they skip.
+set(VORMFLIP_LINUX_BUILD_DIR "" CACHE PATH
+    "A Linux build of this project: its vormflip for the corpus comparison, its drag_source for the drop")
+add_test(NAME drag_check_wine
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/drag_check_wine.sh ${vormflip_wine_run}
+                 $<TARGET_FILE:vormflip> $<TARGET_FILE:win32_probe>
+                 ${VORMFLIP_LINUX_BUILD_DIR}/tests/drag_source ${PROJECT_SOURCE_DIR}/app/forms
+                 ${PROJECT_BINARY_DIR}/app/forms)
+set_tests_properties(drag_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                     RESOURCE_LOCK display)
+
+# The shared corpus through the Windows program and the Linux program.
+add_test(NAME corpus_compare_wine
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/corpus_compare_wine.sh ${vormflip_wine_run}
+                 $<TARGET_FILE:vormflip> ${VORMFLIP_LINUX_BUILD_DIR}/app/vormflip ${VORMFLIP_CORPUS_DIR})
+set_tests_properties(corpus_compare_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# The program as it is shipped: windowed, and no DLL beside it.
+add_test(NAME exe_check COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/exe_check.sh ${CMAKE_OBJDUMP}
+                                $<TARGET_FILE:vormflip>)
+
+# The command-line mode on a console (a pseudo-terminal, which Wine makes a
+# console of).
+add_test(NAME console_check_wine
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/console_check_wine.sh ${vormflip_wine_run}
+                 $<TARGET_FILE:vormflip> ${PROJECT_SOURCE_DIR}/examples/MainForm.dfm)
+set_tests_properties(console_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

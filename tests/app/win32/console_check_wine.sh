@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The command-line mode of the Windows program on a console: Wine gives a
+# program started on a terminal a console, here a pseudo-terminal of
+# script(1). The result lines come in colour (virtual-terminal sequences the
+# console takes), none with NO_COLOR; a name beyond ASCII shows as itself.
+#   console_check_wine.sh WINE_RUN PREFIX VORMFLIP.EXE FORM.dfm
+set -euo pipefail
+wine_run=("$1" "$2")
+program=$3 form=$4
+if ! command -v script >/dev/null 2>&1; then
+  echo "skipped: script(1) is not installed" >&2
+  exit 77
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/vormflip-console-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+cp "$form" "$work/Main.dfm"
+cp "$form" "$work/$(printf '\xc3\xa9t\xc3\xa9.dfm')"
+
+# The program on a terminal; what the terminal received, with Wine's own
+# cursor sequences and the terminal's CR LF line ends taken out.
+on_console() {  # ENVIRONMENT...
+  (cd "$work" && env "$@" LC_ALL=C.UTF-8 script -qec \
+    "$(printf '%q ' "${wine_run[@]}" "$program" --batch Main.dfm "$(printf '\xc3\xa9t\xc3\xa9.dfm')" none.dfm)" \
+    /dev/null </dev/null || true) | sed -e $'s/\x1b\\[?25[lh]//g' -e $'s/\r//g'
+}
+
+coloured=$(on_console)
+expected=$'Main.dfm: \e[32mconversie geslaagd.\e[0m\n\xc3\xa9t\xc3\xa9.dfm: \e[32mconversie geslaagd.\e[0m\nnone.dfm: conversie \e[31mniet\e[0m geslaagd (\e[31mBestand niet gevonden\e[0m).'
+[ "$coloured" = "$expected" ] || fail "on the console: $(printf '%q' "$coloured")"
+plain=$(on_console NO_COLOR=1)
+expected=$'Main.dfm: conversie geslaagd.\n\xc3\xa9t\xc3\xa9.dfm: conversie geslaagd.\nnone.dfm: conversie niet geslaagd (Bestand niet gevonden).'
+[ "$plain" = "$expected" ] || fail "with NO_COLOR: $(printf '%q' "$plain")"
+echo "console check under Wine passed"
