@@ -80,13 +80,17 @@ add_test(NAME corpus_compare_wine
                  $<TARGET_FILE:vormflip> ${VORMFLIP_LINUX_BUILD_DIR}/app/vormflip ${VORMFLIP_CORPUS_DIR})
 set_tests_properties(corpus_compare_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
-# The program as it is shipped: windowed, and no DLL beside it.
+# The programs as they are shipped: vormflip.exe windowed, vormflip.com a
+# console program, and no DLL beside either.
 add_test(NAME exe_check COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/exe_check.sh ${CMAKE_OBJDUMP}
-                                $<TARGET_FILE:vormflip>)
+                                $<TARGET_FILE:vormflip> "Windows GUI")
+add_test(NAME com_check COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/exe_check.sh ${CMAKE_OBJDUMP}
+                                $<TARGET_FILE:vormflip_console> "Windows CUI")
 
 # The command-line mode on a console (a pseudo-terminal, which Wine makes a
-# console of).
+# console of), through vormflip.exe and through vormflip.com.
 add_test(NAME console_check_wine
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/console_check_wine.sh ${vormflip_wine_run}
-                 $<TARGET_FILE:vormflip> ${PROJECT_SOURCE_DIR}/examples/MainForm.dfm)
+                 $<TARGET_FILE:vormflip> $<TARGET_FILE:vormflip_console>
+                 ${PROJECT_SOURCE_DIR}/examples/MainForm.dfm)
 set_tests_properties(console_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -3,10 +3,12 @@
 # program started on a terminal a console, here a pseudo-terminal of
 # script(1). The result lines come in colour (virtual-terminal sequences the
 # console takes), none with NO_COLOR; a name beyond ASCII shows as itself.
-#   console_check_wine.sh WINE_RUN PREFIX VORMFLIP.EXE FORM.dfm
+# The same through vormflip.com, which also hands on its standard input and
+# its exit status.
+#   console_check_wine.sh WINE_RUN PREFIX VORMFLIP.EXE VORMFLIP.COM FORM.dfm
 set -euo pipefail
 wine_run=("$1" "$2")
-program=$3 form=$4
+exe=$3 com=$4 form=$5
 if ! command -v script >/dev/null 2>&1; then
   echo "skipped: script(1) is not installed" >&2
   exit 77
@@ -22,16 +24,27 @@ cp "$form" "$work/$(printf '\xc3\xa9t\xc3\xa9.dfm')"
 
 # The program on a terminal; what the terminal received, with Wine's own
 # cursor sequences and the terminal's CR LF line ends taken out.
-on_console() {  # ENVIRONMENT...
+on_console() {  # PROGRAM ENVIRONMENT...
+  local program=$1
+  shift
   (cd "$work" && env "$@" LC_ALL=C.UTF-8 script -qec \
     "$(printf '%q ' "${wine_run[@]}" "$program" --batch Main.dfm "$(printf '\xc3\xa9t\xc3\xa9.dfm')" none.dfm)" \
     /dev/null </dev/null || true) | sed -e $'s/\x1b\\[?25[lh]//g' -e $'s/\r//g'
 }
 
-coloured=$(on_console)
-expected=$'Main.dfm: \e[32mconversie geslaagd.\e[0m\n\xc3\xa9t\xc3\xa9.dfm: \e[32mconversie geslaagd.\e[0m\nnone.dfm: conversie \e[31mniet\e[0m geslaagd (\e[31mBestand niet gevonden\e[0m).'
-[ "$coloured" = "$expected" ] || fail "on the console: $(printf '%q' "$coloured")"
-plain=$(on_console NO_COLOR=1)
-expected=$'Main.dfm: conversie geslaagd.\n\xc3\xa9t\xc3\xa9.dfm: conversie geslaagd.\nnone.dfm: conversie niet geslaagd (Bestand niet gevonden).'
-[ "$plain" = "$expected" ] || fail "with NO_COLOR: $(printf '%q' "$plain")"
+for program in "$exe" "$com"; do
+  coloured=$(on_console "$program")
+  expected=$'Main.dfm: \e[32mconversie geslaagd.\e[0m\n\xc3\xa9t\xc3\xa9.dfm: \e[32mconversie geslaagd.\e[0m\nnone.dfm: conversie \e[31mniet\e[0m geslaagd (\e[31mBestand niet gevonden\e[0m).'
+  [ "$coloured" = "$expected" ] || fail "$program on the console: $(printf '%q' "$coloured")"
+  plain=$(on_console "$program" NO_COLOR=1)
+  expected=$'Main.dfm: conversie geslaagd.\n\xc3\xa9t\xc3\xa9.dfm: conversie geslaagd.\nnone.dfm: conversie niet geslaagd (Bestand niet gevonden).'
+  [ "$plain" = "$expected" ] || fail "$program with NO_COLOR: $(printf '%q' "$plain")"
+done
+
+status=0
+"${wine_run[@]}" "$com" --batch "$work/none.dfm" >/dev/null || status=$?
+[ "$status" = 1 ] || fail "vormflip.com ended with $status for a failed file"
+"${wine_run[@]}" "$com" --to-text - <"$form" >"$work/piped.txt" || fail "vormflip.com --to-text -"
+"${wine_run[@]}" "$com" --to-dfm - <"$work/piped.txt" | cmp -s - "$form" ||
+  fail "vormflip.com --to-dfm - does not give the form back"
 echo "console check under Wine passed"

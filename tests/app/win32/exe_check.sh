@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# vormflip.exe as it is shipped: a windowed program (so that Explorer opens no
-# console window for it), which needs no DLL beside it: every DLL it imports
-# comes with Windows.
-#   exe_check.sh OBJDUMP VORMFLIP.EXE
+# A program as it is shipped: of its subsystem ("Windows GUI" for
+# vormflip.exe, so that Explorer opens no console window for it; "Windows
+# CUI" for vormflip.com, the console's way in), and needing no DLL beside it:
+# every DLL it imports comes with Windows.
+#   exe_check.sh OBJDUMP PROGRAM SUBSYSTEM
 set -euo pipefail
-objdump=$1 program=$2
+objdump=$1 program=$2 subsystem=$3
 headers=$("$objdump" -p "$program")
-grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || {
-  echo "FAILED: not a windowed program: $(grep Subsystem <<<"$headers")" >&2
+grep -q "Subsystem.*($subsystem)" <<<"$headers" || {
+  echo "FAILED: not of the subsystem $subsystem: $(grep Subsystem <<<"$headers")" >&2
   exit 1
 }
 system_dlls=" ADVAPI32.dll COMCTL32.dll COMDLG32.dll GDI32.dll KERNEL32.dll msvcrt.dll ole32.dll OLEAUT32.dll SHELL32.dll USER32.dll "
@@ -18,5 +19,5 @@ while read -r dll; do
     status=1
   fi
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
-[ "$status" = 0 ] && echo "a windowed program; imports only: $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | paste -sd' ')"
+[ "$status" = 0 ] && echo "$subsystem; imports only: $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | paste -sd' ')"
 exit "$status"

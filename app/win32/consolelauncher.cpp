@@ -1,0 +1,66 @@
+// vormflip.com, the console's way into vormflip.exe: a console program that
+// starts the windowed vormflip.exe beside it with the same command line and
+// the same standard streams, waits for it, and ends with its exit status. A
+// console looks for NAME.com before NAME.exe, so "vormflip --batch ..." typed
+// at a prompt waits for its lines and leaves its status in %ERRORLEVEL%, as
+// a console program does; Explorer, a shortcut or a drop onto the icon start
+// vormflip.exe itself, which opens no console window.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// Reports a failure of the launcher itself on standard error.
+int Fail(const wchar_t* what) {
+  const std::wstring text = std::wstring(L"vormflip: ") + what + L"\r\n";
+  DWORD written = 0;
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (!::WriteConsoleW(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    const std::string bytes(text.begin(), text.end());  // the texts here are ASCII
+    ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main() {
+  std::wstring program(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (length == 0) return Fail(L"cannot tell where it lies");
+    if (length < program.size()) {
+      program.resize(length);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  const std::size_t dot = program.find_last_of(L".\\/");
+  if (dot == std::wstring::npos || program[dot] != L'.') return Fail(L"has no .com name");
+  program.replace(dot, std::wstring::npos, L".exe");
+
+  // Ctrl+C goes to both programs on the console; the windowed one ends on it
+  // and this one then ends with its status.
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  // The command line as it came, program name and all: vormflip.exe splits it
+  // by its own rules and skips the first piece.
+  std::wstring command_line = ::GetCommandLineW();
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process))
+    return Fail(L"cannot start vormflip.exe beside it");
+  ::CloseHandle(process.hThread);
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 2;
+  ::GetExitCodeProcess(process.hProcess, &status);
+  ::CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
