@@ -6,7 +6,8 @@
 # the program with status 0 while the log is still open. Then started with a
 # bad text form before a good file: the error box comes up before the main
 # window shows, with the message; once it is dismissed the main window shows,
-# and the good file was never touched.
+# and the good file was never touched. Last, started minimised (not
+# activated): nothing is converted until the main window is first restored.
 #   desktop_check_wine.sh WINE_RUN PREFIX VORMFLIP.EXE PROBE.EXE FORMS_SOURCE FORMS_BUILT SCREENSHOT_DIR
 set -euo pipefail
 wine_run=("$1" "$2")
@@ -62,4 +63,21 @@ main=$(window_named Vormflip)
 probe close "$main"
 wait_for_exit "$program_pid"
 [ "$status" = 0 ] || fail "exit status $status after the error box"
+
+rm "$work/Main.txt.dfm"
+probe start-minimised "$program" "$work/Main.txt" || fail "cannot start the program minimised"
+main=$(window_named Vormflip)
+sleep 1
+[ ! -e "$work/Main.txt.dfm" ] || fail "converted before the first restore"
+[ -z "$(probe visible Resultaten)" ] || fail "the log window shows before the first restore"
+probe restore "$main"
+log=$(window_named Resultaten)
+[ "$(probe log "$log")" = "$work/Main.txt: conversie geslaagd." ] ||
+  fail "log after the restore: $(probe log "$log")"
+probe close "$main"
+for _ in $(seq 200); do
+  [ -z "$(probe visible Resultaten)" ] && break
+  sleep 0.05
+done
+[ -z "$(probe visible Resultaten)" ] || fail "the program did not end after a minimised start"
 echo "desktop check under Wine passed; screenshots in $shots"

@@ -13,6 +13,10 @@
 //   win32_probe grab FILE [HWND]    the screen, or the window, as a PNG picture
 //   win32_probe close HWND          asks the window to close, as its close box does
 //   win32_probe press HWND          presses the OK button of a message box
+//   win32_probe restore HWND        restores a minimised window, as its task-bar entry does
+//   win32_probe start-minimised PROGRAM ARGUMENT...
+//                                   starts a program asking for show state 7 (minimised, not
+//                                   activated), as a shortcut set to "Minimised" does
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -194,7 +198,7 @@ bool Grab(const char* file, HWND window) {
 int Usage() {
   std::fputs(
       "usage: win32_probe window|box|visible TITLE | geometry|client-origin|topmost|enabled|"
-      "log|text|close|press HWND | grab FILE [HWND]\n",
+      "log|text|close|press|restore HWND | grab FILE [HWND]\n",
       stderr);
   return 2;
 }
@@ -212,6 +216,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "grab") return Grab(argv[2], argc > 3 ? Handle(argv[3]) : nullptr) ? 0 : 1;
+  if (command == "start-minimised") {
+    std::wstring command_line;
+    for (int i = 2; i < argc; ++i) command_line += (i > 2 ? L" \"" : L"\"") + Wide(argv[i]) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINNOACTIVE;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(Wide(argv[2]).c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                          nullptr, nullptr, &startup, &process))
+      return 1;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+  }
   const HWND window = Handle(argv[2]);
   if (!::IsWindow(window)) return 1;
   if (command == "geometry") {
@@ -245,6 +264,8 @@ int main(int argc, char** argv) {
     ::PostMessageW(window, WM_CLOSE, 0, 0);
   } else if (command == "press") {
     ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+  } else if (command == "restore") {
+    ::PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
   } else {
     return Usage();
   }
