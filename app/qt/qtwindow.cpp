@@ -1,13 +1,19 @@
 #include "app/qt/qtwindow.h"
 
+#include <xcb/xcb.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QUrl>
 #include <QWindow>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace vormflip {
@@ -53,6 +59,52 @@ void QtWindow::SetStayOnTop(bool on_top) {
   }
 }
 
+void QtWindow::BelongTo(QtWindow& main) {
+  // Native windows now, so that the relation stands before the first show.
+  main.winId();
+  winId();
+  windowHandle()->setTransientParent(main.windowHandle());
+  owner_ = &main;
+}
+
+void QtWindow::DeclareOwnerToX11() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") || windowHandle() == nullptr) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
+  const auto atom = [connection](std::string_view name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+  };
+  const auto window = static_cast<xcb_window_t>(winId());
+  const auto owner = static_cast<xcb_window_t>(owner_->winId());
+  // Qt clears WM_TRANSIENT_FOR of a plain window as it maps it; window
+  // managers follow a change of it on a mapped window, so it is set once
+  // the window is on screen.
+  QMetaObject::invokeMethod(
+      this,
+      [connection, window, owner] {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &owner);
+        xcb_flush(connection);
+      },
+      Qt::QueuedConnection);
+  const xcb_atom_t state = atom("_NET_WM_STATE");
+  const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+  if (state != XCB_ATOM_NONE && skip != XCB_ATOM_NONE) {
+    // Added to the states of the unmapped window, which Qt keeps when it adds
+    // its own as the window is mapped; the window manager drops them all when
+    // the window is hidden, so this is done before every show.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
+                        &skip);
+  }
+  xcb_flush(connection);
+}
+
 void QtWindow::AlignControls() {
   int top = 0;
   for (QWidget* control : top_aligned) {
@@ -63,6 +115,7 @@ void QtWindow::AlignControls() {
 
 void QtWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (owner_ != nullptr && !event->spontaneous()) DeclareOwnerToX11();
   if (on_show && !event->spontaneous()) on_show();
 }
 

@@ -33,6 +33,10 @@ class QtWindow : public QWidget, public TWindow {
   void AcceptDrops() override { setAcceptDrops(true); }
   void SetStayOnTop(bool on_top) override;
 
+  // Makes this window belong to the main window for the window manager:
+  // transient for it, and out of the task bar.
+  void BelongTo(QtWindow& main);
+
   // Set by the form builder.
   std::function<void()> on_show;
   std::vector<QWidget*> top_aligned;
@@ -48,7 +52,13 @@ class QtWindow : public QWidget, public TWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Tells an X11 window manager what BelongTo asks: WM_TRANSIENT_FOR the
+  // main window (which Qt sets only for dialogs and tool windows) and
+  // _NET_WM_STATE_SKIP_TASKBAR. Elsewhere the transient parent says it.
+  void DeclareOwnerToX11();
+
   bool main_;
+  QtWindow* owner_ = nullptr;  // the main window this one belongs to
   TWindowHandlers handlers_;
 };
 
