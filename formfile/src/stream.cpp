@@ -110,11 +110,6 @@ void TMemoryStream::SetSize(std::size_t size) {
   if (position_ > size_) position_ = size_;
 }
 
-void TMemoryStream::Clear() {
-  memory_ = static_cast<char*>(Reallocate(memory_, 0));
-  size_ = capacity_ = position_ = 0;
-}
-
 // ---------------------------------------------------------------- handle
 
 std::size_t THandleStream::Read(void* buffer, std::size_t count) {
