@@ -17,10 +17,10 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME vormflip)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION devel)
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "converter between Delphi 3 binary form files and their text form
- Vormflip converts the .dfm form resource files of Delphi 3 into the text form
- that people can read, diff and review, and back, byte for byte. It is a small
- desktop utility that takes files dropped onto its window, a command-line mode
- for scripts, and a text conversion and filter for git.")
+Vormflip converts the .dfm form resource files of Delphi 3 into the text form
+that people can read, diff and review, and back, byte for byte. It is a small
+desktop utility that takes files dropped onto its window, a command-line mode
+for scripts, and a text conversion and filter for git.")
 # The libraries the programs link come from dpkg-shlibdeps; Qt's X11 platform
 # plugin is loaded at run time, which no scan of the programs finds.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
@@ -31,8 +31,8 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libformfile-dev)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
     "Delphi 3 form file conversion library (static library and headers)
- The C++ library behind Vormflip: the conversions of a Delphi 3 form resource
- file to its text form and back, on byte streams, with CMake's
- find_package(formfile) and the target formfile::formfile.")
+The C++ library behind Vormflip: the conversions of a Delphi 3 form resource
+file to its text form and back, on byte streams, with CMake's
+find_package(formfile) and the target formfile::formfile.")
 
 include(CPack)
