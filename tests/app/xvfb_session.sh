@@ -35,6 +35,23 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XAUTHORITY
 
+# Starts openbox, a window manager that follows the hints of the freedesktop
+# window-manager specification, and waits until it manages the screen.
+# Exits 77 (skipped) when it is not installed.
+start_window_manager() {
+  local tool
+  for tool in openbox xprop; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed" >&2; exit 77; }
+  done
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "the window manager did not start"
+}
+
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -70,7 +87,8 @@ geometry_of() {
 }
 
 # The text of the log window: its editor is clicked, all of it selected and
-# copied, and the clipboard read, as a person would.
+# copied, and the clipboard read, as a person would. The caret is then put at
+# the end, so that later lines go there rather than over the selection.
 log_text() {
   local log
   log=$(window_named Resultaten)
@@ -79,6 +97,7 @@ log_text() {
   xdotool key --clearmodifiers ctrl+a ctrl+c
   sleep 0.2
   "$probe" clipboard
+  xdotool key --clearmodifiers ctrl+End
 }
 
 # Waits for a process of ours (a child of this shell) to end and puts its exit
