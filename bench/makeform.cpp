@@ -9,6 +9,7 @@
 #include <string>
 
 #include "formfile/stream.h"
+#include "littleendian.h"
 #include "writer.h"
 
 namespace {
@@ -136,7 +137,9 @@ int main(int argc, char** argv) {
   header += name;
   header.push_back('\0');
   header += "\x30\x10";
-  for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(stream_size >> (8 * i)));
+  std::uint8_t size_bytes[4];
+  formfile::PutLittleEndian32(size_bytes, stream_size);
+  header.append(reinterpret_cast<const char*>(size_bytes), sizeof size_bytes);
   file.SetPosition(0);
   file.WriteBuffer(header.data(), header.size());
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formfile/settings.h"
+#include "littleendian.h"
 #include "numbertext.h"
 #include "reader.h"
 #include "writer.h"
@@ -94,18 +95,16 @@ class CanonicalStream {
         break;
       }
       case ValueTag::Set:
-        reader_.FetchTag();
         writer_.EmitTag(ValueTag::Set);
-        for (std::string name = reader_.FetchName(); !name.empty(); name = reader_.FetchName())
-          writer_.EmitName(name);
+        reader_.FetchSet([&](const std::string& name) { writer_.EmitName(name); });
         writer_.EmitName("");
         break;
       case ValueTag::Collection:
         reader_.FetchTag();
         writer_.EmitTag(ValueTag::Collection);
         while (!reader_.AtEndMarker()) {
-          const std::uint8_t tag = reader_.PeekTag();
-          if (tag >= 2 && tag <= 4) writer_.EmitInteger(reader_.FetchInteger());
+          if (formfile::IsIntegerTag(reader_.PeekTag()))
+            writer_.EmitInteger(reader_.FetchInteger());
           reader_.ExpectListStart();
           writer_.EmitListStart();
           Properties();

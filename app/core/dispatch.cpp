@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/platform/system.h"
+#include "asciitext.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
@@ -14,15 +15,6 @@ namespace vormflip {
 namespace {
 
 using formfile::TFileStream;
-
-// Compares folding the ASCII letters a to z only.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output);
 
@@ -57,8 +49,8 @@ std::string_view ExtensionOf(std::string_view path) {
 TOutcome ConvertPath(const std::string& path) {
   if (!IsExistingFile(path)) return TOutcome::Failed(std::string(kFileNotFound));
   const std::string_view extension = ExtensionOf(path);
-  if (SameText(extension, ".DFM")) return ConvertToText(path);
-  if (SameText(extension, ".TXT")) return ConvertToDfm(path);
+  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path);
+  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path);
   return TOutcome::Failed(std::string(kNotAForm));
 }
 

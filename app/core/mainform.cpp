@@ -1,6 +1,8 @@
 #include "app/core/mainform.h"
 
 #include <array>
+#include <exception>
+#include <memory>
 
 #include "app/core/dispatch.h"
 #include "app/core/formbuilder.h"
@@ -52,15 +54,57 @@ void TForm1::FormShow() {
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) ConvertFile(path);
+  const std::uint64_t drop = ++drops_;
+  for (const std::string& path : paths) pending_.push_back({path, drop});
+  ConvertPending();
 }
 
 void TForm1::ConvertFile(const std::string& path) {
   ErrorText.clear();
-  const TOutcome outcome = ConvertPath(path);
+  Report(path, ConvertPath(path));
+}
+
+void TForm1::Report(const std::string& path, const TOutcome& outcome) {
   ErrorText = outcome.reason;
   application_.Toolkit().BringApplicationToFront();
   application_.ReportForm->ReportResult(path, outcome.success, ErrorText);
+}
+
+void TForm1::ConvertPending() {
+  // A toolkit may finish a file before RunInBackground returns; the loop
+  // then goes on here rather than one level deeper for every file.
+  if (starting_) return;
+  starting_ = true;
+  while (!converting_ && !pending_.empty()) {
+    const TPendingFile file = pending_.front();
+    pending_.pop_front();
+    converting_ = true;
+    ErrorText.clear();
+    // Filled by the background work, read by the user-interface thread once
+    // the work is done.
+    auto outcome = std::make_shared<TOutcome>();
+    auto error = std::make_shared<std::exception_ptr>();
+    application_.Toolkit().RunInBackground(
+        [path = file.path, outcome, error] {
+          try {
+            *outcome = ConvertPath(path);
+          } catch (...) {
+            *error = std::current_exception();
+          }
+        },
+        [this, file, outcome, error] {
+          converting_ = false;
+          const bool reported = application_.RunHandler([&] {
+            if (*error) std::rethrow_exception(*error);
+            Report(file.path, *outcome);
+          });
+          if (!reported) {
+            std::erase_if(pending_, [&](const TPendingFile& p) { return p.drop == file.drop; });
+          }
+          ConvertPending();
+        });
+  }
+  starting_ = false;
 }
 
 }  // namespace vormflip

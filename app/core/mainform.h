@@ -2,11 +2,14 @@
 // and, once, the files named on the command line, and converts them one by one.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/application.h"
+#include "app/core/dispatch.h"
 #include "app/core/toolkit.h"
 
 namespace vormflip {
@@ -32,7 +35,10 @@ class TForm1 {
   // Before the window is first drawn: takes drops from now on, lays out the
   // labels, sets their captions and converts the command-line files in order.
   void FormShow();
-  // Converts the paths of one drop, in order.
+  // Takes the paths of one drop; they are converted in order, after the
+  // files of the drops before it, each in the background while the windows
+  // keep answering. An error outside the stream family shows the error box
+  // and skips the rest of its own drop only.
   void FormDropFiles(const std::vector<std::string>& paths);
 
   // One path through the dispatch; the application comes to the front and
@@ -43,9 +49,24 @@ class TForm1 {
   TWindow& Window() { return *window_; }
 
  private:
+  struct TPendingFile {
+    std::string path;
+    std::uint64_t drop;  // which drop it came with
+  };
+
+  // Starts the next pending file unless one is being converted.
+  void ConvertPending();
+  // The outcome of one file: the reason kept, the application to the front,
+  // the line in the log.
+  void Report(const std::string& path, const TOutcome& outcome);
+
   TApplication& application_;
   std::vector<std::string> arguments_;
   std::unique_ptr<TWindow> window_;
+  std::deque<TPendingFile> pending_;
+  std::uint64_t drops_ = 0;  // drops taken so far
+  bool converting_ = false;  // a file is in the background
+  bool starting_ = false;    // ConvertPending is running
 };
 
 }  // namespace vormflip

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "formfile/stream.h"
+#include "nesting.h"
 #include "reader.h"
 #include "resourceheader.h"
 #include "valuetag.h"
@@ -43,10 +44,9 @@ TStoredValue ReadValue(TReader& reader, const std::string& where) {
 }
 
 // One object with its properties and, recursively, its children.
-TStoredObject ReadObject(TReader& reader, int depth) {
-  if (depth >= formfile::kMaxNestingDepth) {
-    throw EFormError(std::string(formfile::messages::kNestingTooDeep));
-  }
+TStoredObject ReadObject(TReader& reader, int& depth) {
+  const formfile::NestingGuard level(
+      depth, [] { throw EFormError(std::string(formfile::messages::kNestingTooDeep)); });
   TStoredObject object;
   const bool plain = reader.FetchObjectPrefix().flags == 0;
   object.class_name = reader.FetchName();
@@ -60,7 +60,7 @@ TStoredObject ReadObject(TReader& reader, int depth) {
     object.properties.push_back(std::move(property));
   }
   reader.ExpectEndMarker();
-  while (!reader.AtEndMarker()) object.children.push_back(ReadObject(reader, depth + 1));
+  while (!reader.AtEndMarker()) object.children.push_back(ReadObject(reader, depth));
   reader.ExpectEndMarker();
   return object;
 }
@@ -180,7 +180,8 @@ TStoredObject ReadStoredForm(std::string_view resource) {
   formfile::SkipResourceHeader(stream);
   TReader reader(stream);
   reader.CheckSignature();
-  TStoredObject form = ReadObject(reader, 0);
+  int depth = 0;
+  TStoredObject form = ReadObject(reader, depth);
   reader.Release();
   return form;
 }

@@ -113,6 +113,13 @@ class TToolkit {
   // when it is visible and enabled, makes it the foreground window.
   virtual void BringApplicationToFront() = 0;
 
+  // Runs `work` away from the user-interface thread where the toolkit can,
+  // so that its windows keep answering the window system meanwhile (drops
+  // included), and then `done` on the user-interface thread, from the message
+  // loop. `work` touches no window. A toolkit that cannot keep answering may
+  // run both at once, in order, before it returns.
+  virtual void RunInBackground(std::function<void()> work, std::function<void()> done) = 0;
+
   // Runs the message loop until the main window is closed; returns the exit status.
   virtual int Run() = 0;
 

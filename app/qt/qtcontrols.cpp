@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -23,6 +24,15 @@ void QtLabel::SetBounds(const TBounds& bounds) {
 }
 
 void QtLabel::SetCaption(const std::string& caption) { setText(LocalText(caption)); }
+
+void QtButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    animateClick();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
 
 QtRichEdit::QtRichEdit(QWidget* parent) : QTextEdit(parent) {
   // Text goes in without an undo record; the user has nothing to undo.

@@ -25,11 +25,16 @@ class QtLabel : public QLabel, public TLabel {
   void SetCaption(const std::string& caption) override;
 };
 
+// Pressed by Space, by its mnemonic, and, as on the original platform, by
+// Enter (and the keypad's Enter) while it has the focus.
 class QtButton : public QPushButton, public TButton {
   Q_OBJECT
 
  public:
   explicit QtButton(QWidget* parent) : QPushButton(parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A QTextEdit that, like the Windows control it stands for, shows its

@@ -36,15 +36,31 @@ QtToolkit::QtToolkit() : presenter_(ShowMessageBox) {
                    });
 }
 
+QtToolkit::~QtToolkit() {
+  for (QThread* worker : workers_) {
+    worker->wait();
+    delete worker;
+  }
+}
+
 std::unique_ptr<TWindow> QtToolkit::CreateForm(const TStoredObject& form,
                                                const TPublished& published,
                                                TWindowHandlers handlers) {
-  auto window = std::make_unique<QtWindow>(!main_made_, std::move(handlers));
+  const bool main = !main_made_;
   main_made_ = true;
+  auto window = std::make_unique<QtWindow>(main, std::move(handlers));
   window->setObjectName(LocalText(form.name));
   QtFormPort port(*window, published);
   const TFormSettings settings = BuildForm(form, published, port);
   window->on_show = settings.on_show;
+  if (main) {
+    main_window_ = window.get();
+  } else if (main_window_ != nullptr) {
+    // The other windows belong to the main one: transient for it and kept
+    // out of the task bar, so that the application has one entry there.
+    // After the settings, which make the window system's window anew.
+    window->BelongTo(*main_window_);
+  }
   return window;
 }
 
@@ -57,6 +73,18 @@ void QtToolkit::BringApplicationToFront() {
   if (window == nullptr || !window->isVisible() || !window->isEnabled()) return;
   window->raise();
   window->activateWindow();
+}
+
+void QtToolkit::RunInBackground(std::function<void()> work, std::function<void()> done) {
+  QThread* worker = QThread::create(std::move(work));
+  workers_.push_back(worker);
+  QObject::connect(worker, &QThread::finished, &context_, [this, worker, done = std::move(done)] {
+    worker->wait();
+    std::erase(workers_, worker);
+    delete worker;
+    done();
+  });
+  worker->start();
 }
 
 int QtToolkit::Run() { return QApplication::exec(); }

@@ -3,14 +3,19 @@
 // QApplication must exist before it and outlive it.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "app/core/toolkit.h"
 
 namespace vormflip {
+
+class QtWindow;
 
 class QtToolkit : public TToolkit {
  public:
@@ -18,6 +23,8 @@ class QtToolkit : public TToolkit {
   using ErrorBoxPresenter = std::function<void(const QString& caption, const QString& text)>;
 
   QtToolkit();
+  // Waits for background work still running; its `done` is then dropped.
+  ~QtToolkit() override;
   QtToolkit(const QtToolkit&) = delete;
   QtToolkit& operator=(const QtToolkit&) = delete;
 
@@ -25,6 +32,8 @@ class QtToolkit : public TToolkit {
                                       TWindowHandlers handlers) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void BringApplicationToFront() override;
+  // `work` on a thread of its own; `done` from the event loop once it ends.
+  void RunInBackground(std::function<void()> work, std::function<void()> done) override;
   int Run() override;
   // From QGuiApplication::applicationStateChanged: active is Qt's
   // ApplicationActive; inactive, hidden (minimised) and suspended are not.
@@ -37,8 +46,11 @@ class QtToolkit : public TToolkit {
 
  private:
   bool main_made_ = false;
-  QPointer<QWidget> last_active_;  // the top-level widget whose window had the focus last
+  QPointer<QtWindow> main_window_;  // the first window made, while it lives
+  QPointer<QWidget> last_active_;   // the top-level widget whose window had the focus last
   ErrorBoxPresenter presenter_;
+  QObject context_;  // receives the ends of background work while the toolkit lives
+  std::vector<QThread*> workers_;
   std::function<void(bool active)> activation_handler_;
 };
 

@@ -1,13 +1,19 @@
 #include "app/qt/qtwindow.h"
 
+#include <xcb/xcb.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QShowEvent>
 #include <QUrl>
 #include <QWindow>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace vormflip {
@@ -41,16 +47,78 @@ void QtWindow::ShowMaximized() { showMaximized(); }
 void QtWindow::ShowMinimized() { showMinimized(); }
 
 void QtWindow::SetStayOnTop(bool on_top) {
+  if (!isVisible() || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on_top) return;
   const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowStaysOnTopHint;
-  if (windowHandle() == nullptr) {
-    setWindowFlags(flags);
-  } else {
-    // Changed on the window system's window as it stands: setWindowFlags
-    // would hide a visible window and make it anew.
-    overrideWindowFlags(flags);
-    windowHandle()->setFlags(flags);
+  // Changed on the window system's window as it stands: setWindowFlags
+  // would hide the window and make it anew, without what the window
+  // manager was told about it.
+  overrideWindowFlags(flags);
+  windowHandle()->setFlags(flags);
+  DeclareTransientForOwner();
+}
+
+void QtWindow::BelongTo(QtWindow& main) {
+  // Native windows now, so that the relation stands before the first show.
+  main.winId();
+  winId();
+  windowHandle()->setTransientParent(main.windowHandle());
+  owner_ = &main;
+}
+
+namespace {
+
+// The X connection of the application and one of its atoms; nothing off X11.
+xcb_connection_t* X11Connection() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
+  const xcb_intern_atom_cookie_t cookie =
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  const xcb_atom_t result = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return result;
+}
+
+}  // namespace
+
+void QtWindow::DeclareOwnerToX11() {
+  xcb_connection_t* connection = X11Connection();
+  if (connection == nullptr || windowHandle() == nullptr) return;
+  DeclareTransientForOwner();
+  const auto window = static_cast<xcb_window_t>(winId());
+  const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
+  const xcb_atom_t skip = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+  if (state != XCB_ATOM_NONE && skip != XCB_ATOM_NONE) {
+    // Added to the states of the unmapped window, which Qt keeps when it adds
+    // its own as the window is mapped; the window manager drops them all when
+    // the window is hidden, so this is done before every show.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, state, XCB_ATOM_ATOM, 32, 1,
+                        &skip);
   }
+  xcb_flush(connection);
+}
+
+void QtWindow::DeclareTransientForOwner() {
+  xcb_connection_t* connection = X11Connection();
+  if (connection == nullptr || windowHandle() == nullptr || owner_ == nullptr) return;
+  const auto window = static_cast<xcb_window_t>(winId());
+  const auto owner = static_cast<xcb_window_t>(owner_->winId());
+  // Qt clears WM_TRANSIENT_FOR of a plain window as it maps it, and when its
+  // flags change; window managers follow a change of it on a mapped window,
+  // so it is set once Qt is done.
+  QMetaObject::invokeMethod(
+      this,
+      [connection, window, owner] {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &owner);
+        xcb_flush(connection);
+      },
+      Qt::QueuedConnection);
 }
 
 void QtWindow::AlignControls() {
@@ -63,6 +131,7 @@ void QtWindow::AlignControls() {
 
 void QtWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (owner_ != nullptr && !event->spontaneous()) DeclareOwnerToX11();
   if (on_show && !event->spontaneous()) on_show();
 }
 

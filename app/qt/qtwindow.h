@@ -31,7 +31,15 @@ class QtWindow : public QWidget, public TWindow {
   TBounds ClientArea() const override { return {0, 0, width(), height()}; }
   void MoveTo(int left, int top) override { move(left, top); }
   void AcceptDrops() override { setAcceptDrops(true); }
+  // Joins or leaves the topmost band while the window is on screen; a window
+  // that is not keeps its place: Qt makes the window system window of a
+  // window not yet mapped anew when its flags change, without what the
+  // window manager was told about it.
   void SetStayOnTop(bool on_top) override;
+
+  // Makes this window belong to the main window for the window manager:
+  // transient for it, and out of the task bar.
+  void BelongTo(QtWindow& main);
 
   // Set by the form builder.
   std::function<void()> on_show;
@@ -48,7 +56,15 @@ class QtWindow : public QWidget, public TWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Tells an X11 window manager what BelongTo asks: WM_TRANSIENT_FOR the
+  // main window (which Qt sets only for dialogs and tool windows) and
+  // _NET_WM_STATE_SKIP_TASKBAR. Elsewhere the transient parent says it.
+  void DeclareOwnerToX11();
+  // WM_TRANSIENT_FOR alone, again after a change of the window's flags.
+  void DeclareTransientForOwner();
+
   bool main_;
+  QtWindow* owner_ = nullptr;  // the main window this one belongs to
   TWindowHandlers handlers_;
 };
 

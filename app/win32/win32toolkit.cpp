@@ -9,6 +9,14 @@
 
 namespace vormflip {
 
+namespace {
+
+constexpr wchar_t kJobClassName[] = L"VormflipWork";
+// Posted by a background thread when its work is through; its LPARAM is the job.
+constexpr UINT kJobDone = WM_APP + 1;
+
+}  // namespace
+
 TWin32Toolkit::TWin32Toolkit()
     : rich_edit_(Checked(::LoadLibraryW(L"Msftedit.dll"), "LoadLibraryW(Msftedit.dll)")) {
   WNDCLASSEXW window_class{};
@@ -21,9 +29,25 @@ TWin32Toolkit::TWin32Toolkit()
   // Registered once per process; a second toolkit finds it there.
   if (!::RegisterClassExW(&window_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     RaiseLastError("RegisterClassExW");
+  WNDCLASSEXW job_class{};
+  job_class.cbSize = sizeof job_class;
+  job_class.lpfnWndProc = JobProcedure;
+  job_class.hInstance = ::GetModuleHandleW(nullptr);
+  job_class.lpszClassName = kJobClassName;
+  if (!::RegisterClassExW(&job_class) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    RaiseLastError("RegisterClassExW");
+  // A message-only window: no place on screen, only a queue.
+  job_window_ =
+      TWindowHandle(Checked(::CreateWindowExW(0, kJobClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                              nullptr, ::GetModuleHandleW(nullptr), nullptr),
+                            "CreateWindowExW"));
+  ::SetWindowLongPtrW(job_window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-TWin32Toolkit::~TWin32Toolkit() = default;
+TWin32Toolkit::~TWin32Toolkit() {
+  // Work under way ends on its own; what was to run after it does not.
+  for (TJob& job : jobs_) job.thread.join();
+}
 
 std::unique_ptr<TWindow> TWin32Toolkit::CreateForm(const TStoredObject& form,
                                                    const TPublished& published,
@@ -47,6 +71,36 @@ void TWin32Toolkit::BringApplicationToFront() {
   const HWND window = last_active_;
   if (window == nullptr || !::IsWindowVisible(window) || !::IsWindowEnabled(window)) return;
   ::SetForegroundWindow(window);
+}
+
+void TWin32Toolkit::RunInBackground(std::function<void()> work, std::function<void()> done) {
+  TJob& job = jobs_.emplace_back();
+  job.done = std::move(done);
+  const HWND window = job_window_.Get();
+  job.thread = std::thread([work = std::move(work), window, job = &job] {
+    work();
+    ::PostMessageW(window, kJobDone, 0, reinterpret_cast<LPARAM>(job));
+  });
+}
+
+LRESULT CALLBACK TWin32Toolkit::JobProcedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
+  auto* self = reinterpret_cast<TWin32Toolkit*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message != kJobDone || self == nullptr)
+    return ::DefWindowProcW(window, message, wparam, lparam);
+  try {
+    self->FinishJob(reinterpret_cast<TJob*>(lparam));
+  } catch (...) {
+    self->Fail(std::current_exception());
+  }
+  return 0;
+}
+
+void TWin32Toolkit::FinishJob(TJob* job) {
+  job->thread.join();
+  const std::function<void()> done = std::move(job->done);
+  jobs_.remove_if([job](const TJob& j) { return &j == job; });
+  done();
 }
 
 int TWin32Toolkit::Run() {

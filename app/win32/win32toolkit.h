@@ -7,8 +7,10 @@
 
 #include <exception>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/core/toolkit.h"
 #include "app/win32/win32handles.h"
@@ -17,7 +19,8 @@ namespace vormflip {
 
 class TWin32Toolkit : public TToolkit {
  public:
-  // Loads the rich edit control (Msftedit.dll) and registers the window class.
+  // Loads the rich edit control (Msftedit.dll), registers the window class
+  // and makes the hidden window that hears from the background work.
   TWin32Toolkit();
   ~TWin32Toolkit() override;
   TWin32Toolkit(const TWin32Toolkit&) = delete;
@@ -29,6 +32,9 @@ class TWin32Toolkit : public TToolkit {
   // task-modal: every window of the application is disabled while it is open.
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void BringApplicationToFront() override;
+  // `work` on a thread of its own; `done` from the message loop once the
+  // thread has posted that it is through (message boxes' loops included).
+  void RunInBackground(std::function<void()> work, std::function<void()> done) override;
   // The message loop, with the keyboard of dialogs (Tab between the controls,
   // Alt and a button's underlined letter presses it). Raises again an error
   // that a window procedure caught.
@@ -45,9 +51,18 @@ class TWin32Toolkit : public TToolkit {
   void Fail(std::exception_ptr error);
 
  private:
+  // One piece of background work: its thread and what runs after it.
+  struct TJob {
+    std::thread thread;
+    std::function<void()> done;
+  };
+  static LRESULT CALLBACK JobProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void FinishJob(TJob* job);
   void TellActivation();
 
   TModuleHandle rich_edit_;
+  std::list<TJob> jobs_;
+  TWindowHandle job_window_;  // after jobs_: destroyed first, once every thread is joined
   HWND main_window_ = nullptr;
   HWND last_active_ = nullptr;
   bool running_ = false;

@@ -129,11 +129,6 @@ void Bignum::MultiplyByPowerOfFive(int exponent) {
   if (factor != 1) MultiplyByUInt64(factor);
 }
 
-void Bignum::MultiplyByPowerOfTen(int exponent) {
-  MultiplyByPowerOfFive(exponent);
-  ShiftLeft(exponent);
-}
-
 void Bignum::NormalizeWith(Bignum& companion) {
   const int shift = std::countl_zero(limbs_[static_cast<std::size_t>(used_ - 1)]);
   ShiftLeft(shift);

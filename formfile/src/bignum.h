@@ -74,14 +74,12 @@ class Bignum {
   explicit Bignum(std::uint64_t value) { AssignUInt64(value); }
 
   void AssignUInt64(std::uint64_t value);
-  bool IsZero() const { return used_ == 0; }
   // The number of significant bits (0 for zero).
   int BitLength() const;
 
   void ShiftLeft(int bits);
   void MultiplyByUInt64(std::uint64_t factor);
   void MultiplyByPowerOfFive(int exponent);
-  void MultiplyByPowerOfTen(int exponent);
 
   // Makes the top limb of *this have its top bit set and shifts `companion`
   // by the same amount, so that their ratio is unchanged; *this must not be

@@ -8,6 +8,8 @@
 
 #include "formfile/errors.h"
 #include "formfile/settings.h"
+#include "littleendian.h"
+#include "nesting.h"
 #include "numbertext.h"
 #include "reader.h"
 #include "resourceheader.h"
@@ -53,24 +55,7 @@ class TrailByteWalk {
   std::size_t next_ = 1;  // the first byte of the next character
 };
 
-// Raises a depth counter for one nesting level and lowers it on every path.
-class NestingLevel {
- public:
-  explicit NestingLevel(int& depth) : depth_(depth) {
-    if (++depth_ > kMaxNestingDepth) {
-      --depth_;
-      throw EReadError(std::string(messages::kNestingTooDeep));
-    }
-  }
-  ~NestingLevel() { --depth_; }
-  NestingLevel(const NestingLevel&) = delete;
-  NestingLevel& operator=(const NestingLevel&) = delete;
-
- private:
-  int& depth_;
-};
-
-// Raises IndentDepth for a scope and lowers it again on every path.
+// Raises the indentation depth for a scope and lowers it again on every path.
 class IndentLevel {
  public:
   explicit IndentLevel(std::int32_t& depth) : depth_(depth) { ++depth_; }
@@ -88,7 +73,7 @@ class Renderer {
 
   // One object record: its header line, properties, children and "end".
   void RenderObject() {
-    NestingLevel level(nesting_);
+    const NestingGuard level = Level();
     RenderHeader();
     {
       IndentLevel body(indent_depth_);
@@ -103,6 +88,12 @@ class Renderer {
   }
 
  private:
+  // One more level of objects, lists, collections and items for as long as
+  // the guard lives.
+  NestingGuard Level() {
+    return NestingGuard(nesting_, [] { throw EReadError(std::string(messages::kNestingTooDeep)); });
+  }
+
   void PutText(std::string_view text) { writer_.EmitBytes(text.data(), text.size()); }
 
   void PutIndent() {
@@ -190,7 +181,7 @@ class Renderer {
   }
 
   void RenderList() {
-    NestingLevel level(nesting_);
+    const NestingGuard level = Level();
     reader_.FetchTag();
     PutText("(");
     {
@@ -206,31 +197,30 @@ class Renderer {
     PutText(")");
   }
 
+  // Each name goes out as soon as it is read, so that a set cut short leaves
+  // the names before the cut in the output.
   void RenderSet() {
-    reader_.FetchTag();
     PutText("[");
     bool first = true;
-    for (std::string name = reader_.FetchName(); !name.empty(); name = reader_.FetchName()) {
+    reader_.FetchSet([&](const std::string& name) {
       if (!first) PutText(", ");
       PutText(name);
       first = false;
-    }
+    });
     PutText("]");
   }
 
   void RenderCollection() {
-    NestingLevel level(nesting_);
+    const NestingGuard level = Level();
     reader_.FetchTag();
     PutText("<");
     {
       IndentLevel items(indent_depth_);
       while (!reader_.AtEndMarker()) {
-        NestingLevel item_level(nesting_);
+        const NestingGuard item_level = Level();
         PutNewLine();
         PutText("item");
-        const std::uint8_t tag = reader_.PeekTag();
-        if (tag == TagByte(ValueTag::Int8) || tag == TagByte(ValueTag::Int16) ||
-            tag == TagByte(ValueTag::Int32)) {
+        if (IsIntegerTag(reader_.PeekTag())) {
           PutText(" [");
           RenderValue();
           PutText("]");
@@ -316,7 +306,8 @@ class Renderer {
 
   // Quoted runs and #codes, at most 64 bytes of the value per line (63 when
   // a double-byte character would be cut), " +" where a line goes on.
-  // Positions are 1-based, as in the description of the layout.
+  // Positions count from 1: byte_at(1) is s[0], and length + 1 is just past
+  // the end.
   void RenderString(const std::string& s) {
     const std::size_t length = s.size();
     if (length == 0) {
@@ -330,8 +321,8 @@ class Renderer {
       return static_cast<unsigned char>(s[position - 1]);
     };
     auto needs_code = [](unsigned char b) { return b < 32 || b == '\''; };
-    std::size_t line_start = 1;  // K
-    std::size_t i = 1;           // I
+    std::size_t line_start = 1;  // the first byte of the current line
+    std::size_t i = 1;           // the next byte to write
     while (i <= length) {
       bool line_full = false;
       if (needs_code(byte_at(i))) {
@@ -340,7 +331,7 @@ class Renderer {
         ++i;
         line_full = i - line_start >= kStringLineBytes;
       } else {
-        const std::size_t run_start = i;  // J
+        const std::size_t run_start = i;
         do {
           ++i;
         } while (i <= length && !needs_code(byte_at(i)) && i - line_start < kStringLineBytes);
@@ -362,7 +353,7 @@ class Renderer {
 
   TReader& reader_;
   TWriter& writer_;
-  std::int32_t indent_depth_ = 0;  // IndentDepth
+  std::int32_t indent_depth_ = 0;  // two spaces per unit at each line start
   int nesting_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "bignum.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
+#include "hexdigits.h"
 
 namespace formfile {
 
@@ -20,13 +21,6 @@ namespace {
 
 [[noreturn]] void InvalidFloat(std::string_view text) {
   throw EConvertError(FormatMessage(messages::kInvalidFloat, text));
-}
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 constexpr int kRoundedDigits = 18;  // the exact value is first rounded to this many
@@ -183,9 +177,9 @@ std::int32_t ParseInteger(std::string_view text) {
   std::uint32_t value = 0;
   for (; i < text.size(); ++i) {
     if (hex) {
-      const int digit = HexDigitValue(text[i]);
-      if (digit < 0 || value > 0x0FFFFFFFu) InvalidInteger(text);
-      value = value * 16 + static_cast<std::uint32_t>(digit);
+      const std::uint8_t digit = HexDigitValue(text[i]);
+      if (digit == kNotHexDigit || value > 0x0FFFFFFFu) InvalidInteger(text);
+      value = value * 16 + digit;
     } else {
       if (text[i] < '0' || text[i] > '9' || value > 214748364u) InvalidInteger(text);
       value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');

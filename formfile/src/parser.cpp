@@ -1,9 +1,10 @@
 #include "parser.h"
 
-#include <array>
 #include <cstring>
 
+#include "asciitext.h"
 #include "formfile/errors.h"
+#include "hexdigits.h"
 #include "numbertext.h"
 
 namespace formfile {
@@ -21,21 +22,10 @@ bool IsLetter(std::uint8_t c) {
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(std::uint8_t c) { return IsLetter(c) || IsDigit(c); }
 
-constexpr int HexValue(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // What may follow the first character of a number and still belong to it;
 // anything but digits among them makes the number a float token.
 bool IsNumberTail(std::uint8_t c) {
   return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
-}
-
-std::uint8_t FoldAscii(std::uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -137,7 +127,7 @@ TokenKind TParser::Advance() {
     kind_ = TokenKind::StringToken;
   } else if (c == '$') {
     ++scan_;
-    while (HexValue(buffer[scan_]) >= 0) ++scan_;
+    while (kHexDigitValues[buffer[scan_]] != kNotHexDigit) ++scan_;
     kind_ = TokenKind::IntegerToken;
   } else if (c == '-' || IsDigit(c)) {
     ++scan_;
@@ -231,11 +221,8 @@ Extended TParser::CurrentFloat() const { return ParseFloat(CurrentText()); }
 bool TParser::IsKeyword(std::string_view word) const {
   if (kind_ != TokenKind::NameToken) return false;
   const auto start = static_cast<std::size_t>(token_start_);
-  if (scan_ - start != word.size()) return false;
-  const std::uint8_t* const name = buffer_.get() + start;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (FoldAscii(name[i]) != FoldAscii(static_cast<std::uint8_t>(word[i]))) return false;
-  return true;
+  const std::string_view name(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start);
+  return SameText(name, word);
 }
 
 void TParser::ExpectKind(TokenKind kind) const {
@@ -286,21 +273,12 @@ void TParser::ReadHexBlock(TStream& sink) {
 
 std::size_t TParser::BytesFromHex(const std::uint8_t* text, std::uint8_t* output,
                                   std::size_t maximum) {
-  // The value of every byte as a hex digit, 0xFF for the bytes that are none.
-  static constexpr auto kDigitValues = [] {
-    std::array<std::uint8_t, 256> values{};
-    for (std::size_t c = 0; c < 256; ++c) {
-      const int value = HexValue(static_cast<std::uint8_t>(c));
-      values[c] = value < 0 ? 0xFF : static_cast<std::uint8_t>(value);
-    }
-    return values;
-  }();
   std::size_t count = 0;
   while (count < maximum) {
-    const std::uint8_t high = kDigitValues[text[0]];
-    if (high == 0xFF) break;
-    const std::uint8_t low = kDigitValues[text[1]];
-    if (low == 0xFF) break;
+    const std::uint8_t high = kHexDigitValues[text[0]];
+    if (high == kNotHexDigit) break;
+    const std::uint8_t low = kHexDigitValues[text[1]];
+    if (low == kNotHexDigit) break;
     output[count++] = static_cast<std::uint8_t>(high << 4 | low);
     text += 2;
   }

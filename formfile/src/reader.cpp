@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "formfile/errors.h"
+#include "littleendian.h"
 
 namespace formfile {
 
@@ -109,7 +111,7 @@ std::int32_t TReader::FetchInteger() {
       return static_cast<std::int8_t>(bytes[0]);
     case TagByte(ValueTag::Int16):
       FetchBytes(bytes, 2);
-      return static_cast<std::int16_t>(bytes[0] | bytes[1] << 8);
+      return static_cast<std::int16_t>(LittleEndian16(bytes));
     case TagByte(ValueTag::Int32):
       FetchBytes(bytes, 4);
       return LittleEndian32(bytes);
@@ -176,14 +178,19 @@ std::string TReader::FetchIdentifier() {
   }
 }
 
-void TReader::SkipOneValue() { SkipValue(0); }
+void TReader::FetchSet(const std::function<void(std::string)>& element) {
+  FetchTag();
+  for (std::string name = FetchName(); !name.empty(); name = FetchName()) element(std::move(name));
+}
 
-void TReader::SkipValue(int depth) {
-  if (depth >= kMaxNestingDepth) throw EReadError(std::string(messages::kNestingTooDeep));
+void TReader::SkipOneValue() {
+  // Every value counts as a level, the leaves too.
+  const NestingGuard level(skip_depth_,
+                           [] { throw EReadError(std::string(messages::kNestingTooDeep)); });
   std::uint8_t bytes[4];
   switch (static_cast<ValueTag>(FetchTag() & 0x7F)) {
     case ValueTag::List:
-      while (!AtEndMarker()) SkipValue(depth + 1);
+      while (!AtEndMarker()) SkipOneValue();
       ExpectEndMarker();
       break;
     case ValueTag::Int8:
@@ -214,14 +221,11 @@ void TReader::SkipValue(int depth) {
       break;
     case ValueTag::Collection:
       while (!AtEndMarker()) {
-        const std::uint8_t tag = PeekTag();
-        if (tag == TagByte(ValueTag::Int8) || tag == TagByte(ValueTag::Int16) ||
-            tag == TagByte(ValueTag::Int32))
-          SkipValue(depth + 1);
+        if (IsIntegerTag(PeekTag())) SkipOneValue();
         FetchTag();  // the item's list start, whatever it holds
         while (!AtEndMarker()) {
           SkipBytes(FetchTag());  // property name
-          SkipValue(depth + 1);
+          SkipOneValue();
         }
         ExpectEndMarker();
       }

@@ -5,22 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "extended.h"
 #include "formfile/stream.h"
+#include "nesting.h"
 #include "valuetag.h"
 
 namespace formfile {
-
-// The signed 32-bit value of four bytes, least significant first, as lengths
-// and Int32 values are stored.
-constexpr std::int32_t LittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-      static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
-}
 
 // The flags of an object prefix (0 when the record has none) and the child
 // position, which is set only when PositionFlag is among the flags.
@@ -52,7 +46,13 @@ class TReader {
   Extended FetchFloat();
   std::string FetchString();
   std::string FetchIdentifier();
+  // A Set value: consumes its tag without looking at it (the caller has seen
+  // Set, with or without the high bit), then hands each element name to
+  // `element` as soon as it is read, up to the empty name that ends the set.
+  void FetchSet(const std::function<void(std::string)>& element);
   void FetchBytes(void* bytes, std::size_t count);
+  // Consumes one value of any kind, the tag's high bit ignored; a value nested
+  // deeper than kMaxNestingDepth fails with EReadError "Nesting too deep".
   void SkipOneValue();
 
   // Gives the bytes read ahead but not consumed back to the input, so that it
@@ -62,7 +62,6 @@ class TReader {
  private:
   void Refill();
   void SkipBytes(std::size_t count);
-  void SkipValue(int depth);
   [[noreturn]] static void InvalidValue();
 
   TStream& input_;
@@ -70,6 +69,7 @@ class TReader {
   std::size_t capacity_;
   std::size_t end_ = 0;       // valid bytes in the buffer
   std::size_t position_ = 0;  // next unconsumed byte
+  int skip_depth_ = 0;        // values SkipOneValue is inside of
   bool released_ = false;
 };
 

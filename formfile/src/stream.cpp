@@ -105,11 +105,6 @@ void TMemoryStream::SetSize(std::size_t size) {
   if (position_ > size_) position_ = size_;
 }
 
-void TMemoryStream::Clear() {
-  memory_ = static_cast<char*>(Reallocate(memory_, 0));
-  size_ = capacity_ = position_ = 0;
-}
-
 // ---------------------------------------------------------------- file
 
 TFileStream::TFileStream(const std::string& path, Mode mode) : THandleStream({}), path_(path) {

@@ -7,6 +7,7 @@
 
 #include "formfile/errors.h"
 #include "formfile/settings.h"
+#include "nesting.h"
 #include "parser.h"
 #include "resourceheader.h"
 #include "valuetag.h"
@@ -35,22 +36,13 @@ class TextConverter {
   void ConvertObject();
 
  private:
-  // Counts one level of objects, lists, collections and collection items for
-  // as long as it lives; a level beyond kMaxNestingDepth fails, so that no
-  // text can drive the recursion into the stack's limit.
-  class Level {
-   public:
-    explicit Level(TextConverter& converter) : depth_(converter.depth_) {
-      if (depth_ >= kMaxNestingDepth) converter.parser_.Fail(messages::kNestingTooDeep);
-      ++depth_;
-    }
-    ~Level() { --depth_; }
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
-
-   private:
-    int& depth_;
-  };
+  // One more level of objects, lists, collections and collection items for
+  // as long as the guard lives; a level beyond kMaxNestingDepth fails on the
+  // current line, so that no text can drive the recursion into the stack's
+  // limit.
+  NestingGuard Level() {
+    return NestingGuard(depth_, [this] { parser_.Fail(messages::kNestingTooDeep); });
+  }
 
   bool AtCharacter(char c) const { return parser_.CurrentKind() == CharToken(c); }
 
@@ -72,7 +64,7 @@ class TextConverter {
 void TextConverter::ConvertObject() {
   const bool inherited = parser_.IsKeyword(kInheritedKeyword);
   if (!inherited) parser_.ExpectKeyword(kObjectKeyword);
-  const Level level(*this);
+  const NestingGuard level = Level();
   parser_.Advance();
   ConvertHeader(inherited);
   // All properties come before the first child: a name that is a keyword
@@ -189,7 +181,7 @@ void TextConverter::ConvertString() {
 
 // "(" values separated by blanks ")". Leaves the ")" current.
 void TextConverter::ConvertList() {
-  const Level level(*this);
+  const NestingGuard level = Level();
   parser_.Advance();
   writer_.EmitListStart();
   while (!AtCharacter(')')) ConvertValue();
@@ -214,7 +206,7 @@ void TextConverter::ConvertSet() {
 
 // "<" items ">". Leaves the ">" current.
 void TextConverter::ConvertCollection() {
-  const Level level(*this);
+  const NestingGuard level = Level();
   parser_.Advance();
   writer_.EmitTag(ValueTag::Collection);
   while (!AtCharacter('>')) ConvertItem();
@@ -225,7 +217,7 @@ void TextConverter::ConvertCollection() {
 // here, so a property named object or inherited is taken as one.
 void TextConverter::ConvertItem() {
   parser_.ExpectKeyword(kItemKeyword);
-  const Level level(*this);
+  const NestingGuard level = Level();
   parser_.Advance();
   // Unlike an object's position, an index of 0 (or below) is kept.
   const std::int32_t index = ConvertPosition();

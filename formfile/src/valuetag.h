@@ -26,6 +26,13 @@ enum class ValueTag : std::uint8_t {
 
 constexpr std::uint8_t TagByte(ValueTag tag) { return static_cast<std::uint8_t>(tag); }
 
+// Whether `tag` is exactly Int8, Int16 or Int32: the tags that open a
+// collection item's index. The high bit makes it no integer tag.
+constexpr bool IsIntegerTag(std::uint8_t tag) {
+  return tag == TagByte(ValueTag::Int8) || tag == TagByte(ValueTag::Int16) ||
+         tag == TagByte(ValueTag::Int32);
+}
+
 // An object record starts with a prefix byte exactly when its high nibble is
 // 0xF; the low nibble holds these flags (4 and 8 are carried and ignored).
 inline constexpr std::uint8_t kPrefixMark = 0xF0;
@@ -33,12 +40,6 @@ inline constexpr std::uint8_t InheritedFlag = 1;
 inline constexpr std::uint8_t PositionFlag = 2;
 
 constexpr bool IsPrefixByte(std::uint8_t byte) { return (byte & 0xF0) == kPrefixMark; }
-
-// Objects, lists, collections and collection items may nest this deep, in
-// binary and in text; one level more fails with "Nesting too deep". Real forms
-// stay far below it (ten levels is a lot), and it keeps the recursion of the
-// readers and writers well inside any thread's stack.
-inline constexpr int kMaxNestingDepth = 1000;
 
 // "TPF0", the first four bytes of every form stream.
 inline constexpr char kFormSignature[4] = {'T', 'P', 'F', '0'};

@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "asciitext.h"
 #include "formfile/errors.h"
+#include "littleendian.h"
 
 namespace formfile {
 
 namespace {
-
-void PutLittleEndian32(std::uint8_t* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// Compares folding the ASCII letters a to z only, as identifiers are compared.
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 // A length field holds a signed 32-bit count; a longer value cannot be stored.
 void CheckLength(std::size_t length) {
@@ -125,11 +114,11 @@ void TWriter::EmitString(std::string_view text) {
 }
 
 void TWriter::EmitIdentifier(std::string_view word) {
-  if (SameWord(word, "False")) {
+  if (SameText(word, "False")) {
     EmitTag(ValueTag::False);
-  } else if (SameWord(word, "True")) {
+  } else if (SameText(word, "True")) {
     EmitTag(ValueTag::True);
-  } else if (SameWord(word, "nil")) {
+  } else if (SameText(word, "nil")) {
     EmitTag(ValueTag::Nil);
   } else {
     EmitTag(ValueTag::Identifier);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -226,6 +227,24 @@ class FakeToolkit : public vormflip::TToolkit {
     boxes.push_back(text);
   }
   void BringApplicationToFront() override { events.push_back("front"); }
+  // At once, unless the test holds background work back to finish it later.
+  void RunInBackground(std::function<void()> work, std::function<void()> done) override {
+    if (!hold_background) {
+      work();
+      done();
+      return;
+    }
+    background.push_back({std::move(work), std::move(done)});
+  }
+  // Finishes the background work held back first; whether there was any.
+  bool FinishBackground() {
+    if (background.empty()) return false;
+    auto [work, done] = std::move(background.front());
+    background.pop_front();
+    work();
+    done();
+    return true;
+  }
   int Run() override {
     events.push_back("run");
     return run_status;
@@ -247,6 +266,8 @@ class FakeToolkit : public vormflip::TToolkit {
 
   EventLog events;
   std::vector<std::string> boxes;
+  bool hold_background = false;
+  std::deque<std::pair<std::function<void()>, std::function<void()>>> background;
   std::vector<FakeWindow*> windows;
   int run_status = 0;
   std::function<void(bool active)> activation_handler;

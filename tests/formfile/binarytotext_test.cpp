@@ -322,27 +322,49 @@ TEST(BinaryToText, DecimalPointIsRestoredOnEveryPath) {
   SetDecimalPoint('.');
 }
 
+// The root object is the first level; lists, collections, items and child
+// objects each add one.
 TEST(BinaryToText, DeepNestingEndsWithAnError) {
+  auto objects = [](int count) {
+    std::string stream = "TPF0";
+    for (int i = 0; i < count; ++i) stream += Counted("T") + Counted("") + Hex("00");
+    return stream + std::string(static_cast<std::size_t>(count), '\0');
+  };
+  auto lists = [](int count) {
+    return OneProperty(std::string(static_cast<std::size_t>(count), '\x01') +
+                       std::string(static_cast<std::size_t>(count), '\x00'));
+  };
+  // Collections of one item each, which holds the next; the innermost item is
+  // empty.
+  auto collections = [](int count) {
+    std::string value;
+    for (int i = 1; i < count; ++i) value += Hex("0E 01") + Counted("C");
+    value += Hex("0E 01 00 00");
+    for (int i = 1; i < count; ++i) value += Hex("00 00");
+    return OneProperty(value);
+  };
+  std::string endless_collections;
+  for (int i = 0; i < 100000; ++i) endless_collections += Hex("0E 01") + Counted("C");
   struct Row {
     const char* name;
     std::string input;
+    const char* error;
   };
-  std::string objects = "TPF0";
-  for (int i = 0; i < 100000; ++i) objects += Counted("T") + Counted("") + Hex("00");
-  std::string collections;
-  for (int i = 0; i < 100000; ++i) collections += Hex("0E 01") + Counted("C");
   const Row rows[] = {
-      {"lists", OneProperty(std::string(100000, '\x01'))},
-      {"objects", objects},
-      {"collections", OneProperty(collections)},
+      {"1000 objects", objects(1000), ""},
+      {"1001 objects", objects(1001), "EReadError: Nesting too deep"},
+      {"999 lists", lists(999), ""},
+      {"1000 lists", lists(1000), "EReadError: Nesting too deep"},
+      {"499 collections", collections(499), ""},
+      {"500 collections", collections(500), "EReadError: Nesting too deep"},
+      {"100000 lists", OneProperty(std::string(100000, '\x01')), "EReadError: Nesting too deep"},
+      {"100000 objects", objects(100000), "EReadError: Nesting too deep"},
+      {"100000 collections", OneProperty(endless_collections), "EReadError: Nesting too deep"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Convert(row.input).error, "EReadError: Nesting too deep");
+    EXPECT_EQ(Convert(row.input).error, row.error);
   }
-  // Deep but within bounds converts.
-  std::string nested = OneProperty(std::string(500, '\x01') + std::string(500, '\x00'));
-  EXPECT_EQ(Convert(nested).error, "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Real form files from public repositories: every binary form converts to
-// text and back, damaged ones fail as the rules say, and every text form
-// survives text -> binary -> text -> binary.
+// text and back, damaged ones end as their damage leads them to, and every
+// text form survives text -> binary -> text -> binary.
 #include "corpus.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +59,12 @@ std::string BinaryRoundTrip(const std::string& file, bool& identical) {
   return "back, but different";
 }
 
-// Binary forms that do not make the round trip, with the reason the rules
-// give. All six are written by later versions of the format and hold value
-// tags above 14 (17, 18, 20): such a tag where a value is due is no value,
-// writes nothing and is read on as the length of a property name, so the
-// conversion runs into an error, or, in the first, into a text of garbled
-// names that does not convert back.
+// Binary forms that do not make the round trip, with the reason. All six are
+// written by later versions of the format and hold value tags above 14 (17,
+// 18, 20): such a tag where a value is due is no value, writes nothing and is
+// read on as the length of a property name, so the conversion runs into an
+// error, or, in the first, into a text of garbled names that does not convert
+// back.
 const std::map<std::string, std::string> kBinaryExceptions = {
     {"bravesoftdz__DelphiSave__afiliaciones_comisiones_unManEntidadGranOrganizador.dfm",
      "back: Invalid property value on line 192"},
@@ -92,12 +92,13 @@ TEST(Corpus, BinaryFormsConvertAndComeBack) {
             << ", back in canonical encodings: " << canonical_count << "\n";
 }
 
-TEST(Corpus, DamagedFormsFailAsTheRulesSay) {
+TEST(Corpus, DamagedFormsEndAsTheirDamageLeads) {
   SKIP_WITHOUT_CORPUS();
   // Line-end damage turns the header's 0A into 0D 0A, so the type is no
-  // longer 10. The TAB damage turns True tags into runs of spaces: by the
-  // rules a tag byte that names no value is no error where it stands, and
-  // this file happens to read on to a complete root object.
+  // longer 10. The TAB damage turns True tags into runs of spaces: a tag byte
+  // that names no value is no error where a property's value is due (it is
+  // read on as the length of the next name), and this file happens to read
+  // on to a complete root object.
   const std::map<std::string, std::string> expected = {
       {"coderserdar__DelphiComponents__Other_TurboPower_Visual_PlanIt_examples_Delphi_DataStore_"
        "Examples_FF2_ExFF2SimplePlannerU1.dfm",

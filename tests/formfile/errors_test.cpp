@@ -2,38 +2,57 @@
 
 #include <gtest/gtest.h>
 
-#include <type_traits>
+#include <string>
 
 namespace formfile {
 namespace {
 
-TEST(Errors, StreamFamilyIsDecidedByDerivation) {
-  static_assert(std::is_base_of_v<std::exception, Exception>);
-  static_assert(std::is_base_of_v<EStreamError, EFOpenError>);
-  static_assert(std::is_base_of_v<EStreamError, EFCreateError>);
-  static_assert(std::is_base_of_v<EFilerError, EReadError>);
-  static_assert(std::is_base_of_v<EFilerError, EWriteError>);
-  static_assert(std::is_base_of_v<EFilerError, EInvalidImage>);
-  static_assert(std::is_base_of_v<EStreamError, EFilerError>);
-  static_assert(!std::is_base_of_v<EStreamError, EParserError>);
-  static_assert(!std::is_base_of_v<EStreamError, EConvertError>);
-  static_assert(!std::is_base_of_v<EStreamError, EOutOfMemory>);
-
-  // A catch of the family takes every member and lets the others pass.
-  auto caught_as_stream_error = [](auto&& raise) {
-    try {
-      raise();
-    } catch (const EStreamError&) {
-      return true;
-    } catch (const Exception&) {
-      return false;
-    }
-    return false;
+// Callers tell the failures apart by the class they catch: the stream family
+// is one file's failed conversion, the filer family a damaged or unwritable
+// stream within it, and every kind is an Exception with its message.
+TEST(Errors, EachKindIsCaughtByItsFamilies) {
+  struct Row {
+    const char* name;
+    void (*raise)();
+    bool stream_family;
+    bool filer_family;
   };
-  EXPECT_TRUE(caught_as_stream_error([] { throw EInvalidImage("x"); }));
-  EXPECT_TRUE(caught_as_stream_error([] { throw EStreamError("x"); }));
-  EXPECT_FALSE(caught_as_stream_error([] { throw EParserError("x"); }));
-  EXPECT_FALSE(caught_as_stream_error([] { throw EOutOfMemory("x"); }));
+  const Row rows[] = {
+      {"EStreamError", [] { throw EStreamError("m"); }, true, false},
+      {"EFOpenError", [] { throw EFOpenError("m"); }, true, false},
+      {"EFCreateError", [] { throw EFCreateError("m"); }, true, false},
+      {"EFilerError", [] { throw EFilerError("m"); }, true, true},
+      {"EReadError", [] { throw EReadError("m"); }, true, true},
+      {"EWriteError", [] { throw EWriteError("m"); }, true, true},
+      {"EInvalidImage", [] { throw EInvalidImage("m"); }, true, true},
+      {"EParserError", [] { throw EParserError("m"); }, false, false},
+      {"EConvertError", [] { throw EConvertError("m"); }, false, false},
+      {"EOutOfMemory", [] { throw EOutOfMemory("m"); }, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool stream_family = false;
+    bool filer_family = false;
+    std::string message;
+    try {
+      try {
+        try {
+          row.raise();
+        } catch (const EFilerError&) {
+          filer_family = true;
+          throw;
+        }
+      } catch (const EStreamError&) {
+        stream_family = true;
+        throw;
+      }
+    } catch (const Exception& error) {
+      message = error.Message();
+    }
+    EXPECT_EQ(stream_family, row.stream_family);
+    EXPECT_EQ(filer_family, row.filer_family);
+    EXPECT_EQ(message, "m");
+  }
 }
 
 TEST(Errors, MessageIsCarriedAsBytes) {

@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "bignum.h"
 #include "extended_print.h"
 #include "x87_oracle.h"
 
@@ -354,35 +353,6 @@ TEST(PowerOfTen, RefusesExponentsOutsideTheTable) {
   EXPECT_THROW(PowerOfTen(-1), std::out_of_range);
   EXPECT_THROW(PowerOfTen(4609), std::out_of_range);
   EXPECT_EQ(PowerOfTen(4608).BiasedExponent(), kBias + 15307);  // 10^4608 ~ 1.4 * 2^15307
-}
-
-TEST(WideArithmetic, PortableHelpers) {
-  const Wide square = MultiplyWidePortable(~0ull, ~0ull);  // (2^64-1)^2 = 2^128 - 2^65 + 1
-  EXPECT_EQ(square.high, ~0ull - 1);
-  EXPECT_EQ(square.low, 1u);
-  std::uint64_t remainder = 0;
-  EXPECT_EQ(DivideWidePortable(1, 0, 3, remainder), 6148914691236517205ull);  // 2^64 / 3
-  EXPECT_EQ(remainder, 1u);
-  EXPECT_EQ(DivideWidePortable(~0ull - 1, ~0ull, ~0ull, remainder), ~0ull);
-  EXPECT_EQ(remainder, ~0ull - 1);
-#if defined(FORMFILE_HAVE_INT128)
-  std::mt19937_64 random(12345);
-  for (int i = 0; i < Samples(200000); ++i) {
-    const std::uint64_t a = random() >> (random() % 64);
-    const std::uint64_t b = random() >> (random() % 64);
-    const NativeWide product = static_cast<NativeWide>(a) * b;
-    const Wide portable = MultiplyWidePortable(a, b);
-    ASSERT_EQ(portable.high, static_cast<std::uint64_t>(product >> 64));
-    ASSERT_EQ(portable.low, static_cast<std::uint64_t>(product));
-    if (b == 0) continue;
-    const std::uint64_t high = random() % b;
-    const std::uint64_t low = random();
-    const NativeWide dividend = static_cast<NativeWide>(high) << 64 | low;
-    ASSERT_EQ(DivideWidePortable(high, low, b, remainder), static_cast<std::uint64_t>(dividend / b))
-        << high << ":" << low << " / " << b;
-    ASSERT_EQ(remainder, static_cast<std::uint64_t>(dividend % b));
-  }
-#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -32,41 +32,42 @@ using testing_support::ToNative;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
-TEST(IntegerText, SignedDecimal) {
-  EXPECT_EQ(IntegerText(0), "0");
-  EXPECT_EQ(IntegerText(-11), "-11");
-  EXPECT_EQ(IntegerText(263), "263");
-  EXPECT_EQ(IntegerText(-2147483647 - 1), "-2147483648");
-  EXPECT_EQ(IntegerText(2147483647), "2147483647");
-}
-
 TEST(ParseInteger, AcceptsDecimalAndHex) {
   struct Row {
     const char* text;
     std::int32_t value;
+    bool written;  // IntegerText gives back exactly this text
   };
   const Row rows[] = {
-      {"0", 0},
-      {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1},
-      {"+5", 5},
-      {"   -11", -11},
-      {"007", 7},
-      {"$FF", 255},
-      {"$ff", 255},
-      {"$FFFFFFFF", -1},
-      {"$80000000", -2147483647 - 1},
-      {"$000000001", 1},  // leading zeros do not count as significant digits
+      {"0", 0, true},
+      {"263", 263, true},
+      {"-11", -11, true},
+      {"2147483647", 2147483647, true},
+      {"-2147483648", -2147483647 - 1, true},
+      {"+5", 5, false},
+      {"   -11", -11, false},
+      {"007", 7, false},
+      {"$FF", 255, false},
+      {"$ff", 255, false},
+      {"$aBcD", 0xABCD, false},
+      {"$FFFFFFFF", -1, false},
+      {"$80000000", -2147483647 - 1, false},
+      {"$000000001", 1, false},  // leading zeros do not count as significant digits
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(ParseInteger(row.text), row.value);
+    if (row.written) {
+      EXPECT_EQ(IntegerText(row.value), row.text);
+    }
   }
 }
 
 TEST(ParseInteger, RejectsWithTheWholeText) {
-  for (const char* text : {"2147483648", "-2147483649", "$100000000", "$", "-", "+", "", "   ",
-                           "5 ", "1.5", "$-1", "-$1", "+-5", "12abc", "99999999999"}) {
+  for (const char* text : {"2147483648", "-2147483649", "$100000000",  "$",   "-",   "+",
+                           "",           "   ",         "5 ",          "1.5", "$-1", "-$1",
+                           "+-5",        "12abc",       "99999999999", "$FG", "$ 1", "$/",
+                           "$:",         "$@",          "$`",          "$g"}) {
     SCOPED_TRACE(text);
     EXPECT_THAT([&] { ParseInteger(text); },
                 ThrowsMessage<EConvertError>(

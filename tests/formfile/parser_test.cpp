@@ -522,8 +522,22 @@ TEST(Parser, BytesFromHex) {
     const char* bytes;
   };
   const Row rows[] = {
-      {"0a1B", 10, "0A 1B"}, {"0a1", 10, "0A"},   {"0A0B0C", 2, "0A 0B"}, {"G0", 10, ""},
-      {"", 10, ""},          {"0A 0B", 10, "0A"}, {"fF00", 10, "FF 00"},  {"0A0B", 0, ""},
+      {"0a1B", 10, "0A 1B"},
+      {"0a1", 10, "0A"},
+      {"0A0B0C", 2, "0A 0B"},
+      {"G0", 10, ""},
+      {"", 10, ""},
+      {"0A 0B", 10, "0A"},
+      {"fF00", 10, "FF 00"},
+      {"0A0B", 0, ""},
+      // Every edge of the three digit ranges.
+      {"09AFaf", 10, "09 AF AF"},
+      {"0/", 10, ""},
+      {"0:", 10, ""},
+      {"@0", 10, ""},
+      {"0G", 10, ""},
+      {"`0", 10, ""},
+      {"0g", 10, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bytes.h"
 #include "formfile/errors.h"
@@ -90,6 +93,42 @@ TEST(Reader, ValuesByTag) {
   EXPECT_EQ(reader.FetchString(), s300);
   EXPECT_EQ(reader.FetchString(), "");
   EXPECT_EQ(reader.FetchName(), "Font.Style");
+}
+
+TEST(Reader, SetsHandOnEachNameAsItIsRead) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> names;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"two names",
+       Hex("0B") + Counted("fsBold") + Counted("fsItalic") + Hex("00"),
+       {"fsBold", "fsItalic"},
+       ""},
+      {"empty", Hex("0B 00"), {}, ""},
+      {"the tag is taken as it is", Hex("8B") + Counted("a") + Hex("00"), {"a"}, ""},
+      {"cut after a name",
+       Hex("0B") + Counted("fsBold") + Hex("06") + "fs",
+       {"fsBold"},
+       "Stream read error"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CountingStream input(row.bytes + Hex("AA"));
+    TReader reader(input);
+    std::vector<std::string> names;
+    std::string error;
+    try {
+      reader.FetchSet([&](std::string name) { names.push_back(std::move(name)); });
+      EXPECT_EQ(reader.FetchTag(), 0xAA);
+    } catch (const EReadError& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(names, row.names);
+    EXPECT_EQ(error, row.error);
+  }
 }
 
 TEST(Reader, TagsTheOperationDoesNotTakeAreInvalid) {
@@ -244,6 +283,7 @@ TEST(Reader, SkipOneValue) {
       {"long string", Hex("0C 01 00 00 00") + "q"},
       {"set", Hex("0B") + Counted("a") + Counted("bb") + Hex("00")},
       {"collection", Hex("0E 02 00 01") + Counted("W") + Hex("02 32 00 77 00 00")},
+      {"collection with Int16 and Int32 indexes", Hex("0E 03 2C 01 01 00 04 A0 86 01 00 01 00 00")},
       {"big binary", Hex("0A 10 27 00 00") + std::string(10000, 'b')},
   };
   for (const Row& row : rows) {
@@ -294,10 +334,37 @@ TEST(Reader, DeclaredLengthsAreNeverAllocatedAtOnce) {
   }
 }
 
+// Every value skipped counts as a level, the leaves too.
 TEST(Reader, DeepNestingEndsWithAnError) {
-  CountingStream input(std::string(100000, '\x01'));
-  TReader reader(input);
-  EXPECT_THAT([&] { reader.SkipOneValue(); }, ReadError("Nesting too deep"));
+  auto lists = [](int depth, const std::string& inside) {
+    return std::string(static_cast<std::size_t>(depth), '\x01') + inside +
+           std::string(static_cast<std::size_t>(depth), '\x00');
+  };
+  struct Row {
+    const char* name;
+    std::string value;
+    bool too_deep;
+  };
+  const Row rows[] = {
+      {"1000 lists", lists(1000, ""), false},
+      {"1001 lists", lists(1001, ""), true},
+      {"an integer in 999 lists", lists(999, Hex("02 07")), false},
+      {"an integer in 1000 lists", lists(1000, Hex("02 07")), true},
+      {"a collection item's index in 998 lists", lists(998, Hex("0E 02 07 01 00 00")), false},
+      {"a collection item's index in 999 lists", lists(999, Hex("0E 02 07 01 00 00")), true},
+      {"100000 lists", std::string(100000, '\x01'), true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CountingStream input(row.value + Hex("AA"));
+    TReader reader(input);
+    if (row.too_deep) {
+      EXPECT_THAT([&] { reader.SkipOneValue(); }, ReadError("Nesting too deep"));
+    } else {
+      reader.SkipOneValue();
+      EXPECT_EQ(reader.FetchTag(), 0xAA);
+    }
+  }
 }
 
 }  // namespace

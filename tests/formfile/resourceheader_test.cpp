@@ -122,14 +122,21 @@ TEST(WriteFormResource, HeaderOfTheMainWindowForm) {
             "FF 0A 00 54 46 4F 52 4D 31 00 30 10 89 00 00 00");
 }
 
+// The length byte decides, before the name itself is read.
 TEST(WriteFormResource, RefusesANameTooLongAndWritesNothing) {
-  TMemoryStream form;
-  FormStream(form, Counted(std::string(71, 'q')) + Counted(""));
-  CountingStream output;
-  EXPECT_THAT(
-      [&] { WriteFormResource(form, output); },
-      ThrowsMessage<EInvalidImage>(StrEq("Root class name too long for the resource header")));
-  EXPECT_TRUE(output.writes.empty());
+  for (const std::string& root :
+       {Counted(std::string(71, 'q')) + Counted(""),
+        Hex("F3 02 05") + Counted(std::string(71, 'q')), Hex("C8") + "cut short"}) {
+    SCOPED_TRACE(ToHex(root.substr(0, 4)));
+    TMemoryStream form;
+    form.WriteBuffer("TPF0", 4);
+    form.WriteBuffer(root.data(), root.size());
+    CountingStream output;
+    EXPECT_THAT(
+        [&] { WriteFormResource(form, output); },
+        ThrowsMessage<EInvalidImage>(StrEq("Root class name too long for the resource header")));
+    EXPECT_TRUE(output.writes.empty());
+  }
 }
 
 TEST(WriteFormResource, AFullDiskIsAWriteError) {

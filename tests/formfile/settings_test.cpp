@@ -4,9 +4,20 @@
 
 #include <clocale>
 #include <stdexcept>
+#include <string>
+
+#include "bytes.h"
+#include "formfile/binarytotext.h"
+#include "formfile/texttobinary.h"
+#include "test_streams.h"
 
 namespace formfile {
 namespace {
+
+using testing_support::Counted;
+using testing_support::CountingStream;
+using testing_support::Hex;
+using testing_support::ToHex;
 
 TEST(Settings, DecimalPointGuardRestoresOnEveryPath) {
   SetDecimalPoint(',');
@@ -62,6 +73,35 @@ TEST(Settings, InitialisedFromTheCurrentLocale) {
   InitSettingsFromLocale();
   EXPECT_EQ(DecimalPoint(), '.');
   EXPECT_TRUE(LeadByteTable().none());
+}
+
+// Under a locale whose decimal separator is a comma the setting follows it,
+// and the conversions still write and read "." and put the comma back.
+TEST(Settings, ACommaLocaleLeavesTheTextFormWithAPoint) {
+  struct RestoreLocale {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~RestoreLocale() {
+      std::setlocale(LC_ALL, saved.c_str());
+      SetDecimalPoint('.');
+      SetLeadByteTable({});
+    }
+  } restore;
+  if (std::setlocale(LC_ALL, "nl_NL.UTF-8") == nullptr)
+    GTEST_SKIP() << "the locale nl_NL.UTF-8 cannot be selected here";
+  InitSettingsFromLocale();
+  ASSERT_EQ(DecimalPoint(), ',');
+
+  const std::string text = "object A: T\r\n  F = 1.5\r\nend\r\n";
+  const std::string stream = "TPF0" + Counted("T") + Counted("A") + Counted("F") +
+                             Hex("05 00 00 00 00 00 00 00 C0 FF 3F 00 00");
+  CountingStream text_input(text), binary_output;
+  TextToBinary(text_input, binary_output);
+  EXPECT_EQ(ToHex(binary_output.Bytes()), ToHex(stream));
+  EXPECT_EQ(DecimalPoint(), ',');
+  CountingStream binary_input(stream), text_output;
+  BinaryToText(binary_input, text_output);
+  EXPECT_EQ(text_output.Bytes(), text);
+  EXPECT_EQ(DecimalPoint(), ',');
 }
 
 }  // namespace

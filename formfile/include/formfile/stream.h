@@ -55,7 +55,6 @@ class TMemoryStream : public TStream {
   const char* Memory() const { return memory_; }
   std::size_t Capacity() const { return capacity_; }
   void SetSize(std::size_t size);
-  void Clear();
 
  protected:
   // Resizes the block to `capacity` bytes (0 frees it). Returns nullptr when

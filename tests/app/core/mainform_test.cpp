@@ -147,6 +147,27 @@ TEST_F(MainFormTest, DropsInTheOrderGivenAndAnErrorSkipsTheRestOfThatDropOnly) {
   EXPECT_EQ(Log(), a + ": conversie geslaagd.\r\n" + b + ": conversie geslaagd.\r\n");
 }
 
+TEST_F(MainFormTest, DropsDuringAConversionAreTakenAtOnceAndConvertedAfterItInOrder) {
+  Make();
+  MainWindow().Show();
+  toolkit_.hold_background = true;
+  const std::string a = File("a.dfm", kResource);
+  const std::string bad = File("bad.txt", kBadText);
+  const std::string b = File("b.txt", kText);
+  const std::string c = File("c.dfm", kResource);
+  MainWindow().Drop({a, bad, b});  // the first drop: a is being converted
+  MainWindow().Drop({c});          // taken while a is still in the background
+  MainWindow().Drop({b});
+  EXPECT_EQ(toolkit_.background.size(), 1u);  // one file at a time
+  EXPECT_EQ(Log(), "");
+  while (toolkit_.FinishBackground()) {
+  }
+  // The error box skips the rest of the first drop only.
+  EXPECT_EQ(toolkit_.boxes, std::vector<std::string>{"Invalid property value on line 2."});
+  EXPECT_EQ(Log(), a + ": conversie geslaagd.\r\n" + c + ": conversie geslaagd.\r\n" + b +
+                       ": conversie geslaagd.\r\n");
+}
+
 TEST_F(MainFormTest, ConvertFileKeepsTheReasonOfTheLastFile) {
   TForm1& form = Make();
   const std::string damaged = File("Damaged.dfm", kResource.substr(0, 60));

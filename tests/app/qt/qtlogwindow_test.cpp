@@ -282,5 +282,37 @@ TEST_F(ReportFormTest, PathsAreShownWholeAsPlainText) {
   EXPECT_FALSE(Editor().verticalScrollBar()->isVisible());
 }
 
+// Enter, the keypad's Enter and Space press the button that has the focus.
+TEST_F(ReportFormTest, EnterPressesTheFocusedButton) {
+  struct Row {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Row rows[] = {{Qt::Key_Return, Qt::NoModifier},
+                      {Qt::Key_Enter, Qt::KeypadModifier},
+                      {Qt::Key_Space, Qt::NoModifier}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    form_.ReportResult("a.dfm", true, "");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    QtButton& clear = As<QtButton>(form_.ClearBtn);
+    clear.setFocus();
+    QTest::keyClick(&clear, row.key, row.modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text().empty(); }));
+    EXPECT_TRUE(Window().isVisible());
+
+    QtButton& close = As<QtButton>(form_.CloseBtn);
+    close.setFocus();
+    QTest::keyClick(&close, row.key, row.modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().isVisible(); }));
+  }
+  // Enter with a modifier is no press.
+  form_.ReportResult("b.dfm", true, "");
+  As<QtButton>(form_.CloseBtn).setFocus();
+  QTest::keyClick(&As<QtButton>(form_.CloseBtn), Qt::Key_Return, Qt::ControlModifier);
+  QTest::qWait(300);
+  EXPECT_TRUE(Window().isVisible());
+}
+
 }  // namespace
 }  // namespace vormflip

@@ -1,6 +1,7 @@
 // The main window on Qt: its stored settings as the widgets show them, drops
 // through Qt's drag events, and closing it ending the program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/mainform.h"
@@ -84,26 +86,11 @@ class QtMainWindowTest : public testing::Test {
 TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
   TForm1& form = Make();
   QWidget& window = Main();
-  EXPECT_EQ(window.objectName(), QString::fromStdString(stored_.name));
-  EXPECT_EQ(window.windowTitle(), Text(stored_.Find("Caption")));
+  testing_support::ExpectStoredDialogWindow(window, stored_);
   EXPECT_EQ(window.pos(), QPoint(15, 15));  // FormCreate's place, not the stored one
-  const QSize client(stored_.Find("ClientWidth")->Integer(),
-                     stored_.Find("ClientHeight")->Integer());
-  EXPECT_EQ(window.size(), client);
-  EXPECT_EQ(window.minimumSize(), client);
-  EXPECT_EQ(window.maximumSize(), client);
-  const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(window.testAttribute(Qt::WA_QuitOnClose));
   EXPECT_EQ(window.palette().color(QPalette::Window), QtColour(stored_.Find("Color")->Colour()));
-  EXPECT_EQ(window.palette().color(QPalette::WindowText),
-            QtColour(stored_.Find("Font.Color")->Colour()));
-  EXPECT_EQ(window.font().families(), QStringList{Text(stored_.Find("Font.Name"))});
-  EXPECT_EQ(window.font().pixelSize(), -stored_.Find("Font.Height")->Integer());
-  EXPECT_FALSE(window.font().bold());
+  const QSize client = window.size();
   EXPECT_FALSE(window.acceptDrops());
 
   TLabel* const labels[] = {form.Label1, form.Label2, form.Label3, form.Label4};
@@ -149,13 +136,15 @@ TEST_F(QtMainWindowTest, DroppedFilesAreAnsweredFirstThenConvertedInOrder) {
   EXPECT_TRUE(Drop({FileUrl(a)}, false));
   EXPECT_FALSE(fs::exists(a + ".txt"));
   QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == a + ": conversie geslaagd.\n"; }));
   EXPECT_TRUE(fs::exists(a + ".txt"));
 
   EXPECT_TRUE(Drop({FileUrl(folder), QUrl("https://example.com/x.dfm"), FileUrl(deep + "/Main.dfm"),
                     FileUrl(a)}));
-  EXPECT_EQ(Log(), a + ": conversie geslaagd.\n" + folder +
-                       ": conversie niet geslaagd (Bestand niet gevonden).\n" + deep +
-                       "/Main.dfm: conversie geslaagd.\n" + a + ": conversie geslaagd.\n");
+  const std::string expected = a + ": conversie geslaagd.\n" + folder +
+                               ": conversie niet geslaagd (Bestand niet gevonden).\n" + deep +
+                               "/Main.dfm: conversie geslaagd.\n" + a + ": conversie geslaagd.\n";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == expected; })) << Log();
   EXPECT_EQ(ReadFile(deep + "/Main.dfm.txt"), testing_support::MainWindowText());
 
   // A drag without a local file is not taken.
@@ -169,10 +158,35 @@ TEST_F(QtMainWindowTest, AnErrorInADropShowsTheBox) {
   const std::string bad = folder_ / "bad.txt";
   WriteFile(bad, "object Form1: TForm1\r\n  Left = )\r\nend\r\n");
   EXPECT_TRUE(Drop({FileUrl(bad)}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop_.boxes.empty(); }));
   ASSERT_EQ(desktop_.boxes.size(), 1u);
   EXPECT_EQ(desktop_.boxes[0].caption, QStringLiteral("vormflip"));
   EXPECT_EQ(desktop_.boxes[0].text, QStringLiteral("Invalid property value on line 2."));
   EXPECT_EQ(Log(), "");
+}
+
+// A file that is a named pipe keeps its conversion going until the test
+// writes the form into it: the window meanwhile takes further drops at once
+// and converts them afterwards, in the order they came.
+TEST_F(QtMainWindowTest, DropsDuringAConversionAreTakenAtOnceAndConvertedAfterIt) {
+  Make();
+  Main().show();
+  const std::string slow = folder_ / "Slow.txt";
+  ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+  const std::string a = folder_ / "a.dfm";
+  const std::string b = folder_ / "b.dfm";
+  WriteFile(a, kResource);
+  WriteFile(b, kResource);
+  EXPECT_TRUE(Drop({FileUrl(slow), FileUrl(a)}));
+  EXPECT_TRUE(Drop({FileUrl(b)}));  // answered while Slow.txt is being read
+  QTest::qWait(100);
+  EXPECT_EQ(Log(), "");
+  std::thread writer([&] { WriteFile(slow, testing_support::MainWindowText()); });
+  const std::string expected = slow + ": conversie geslaagd.\n" + a + ": conversie geslaagd.\n" +
+                               b + ": conversie geslaagd.\n";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Log() == expected; })) << Log();
+  writer.join();
+  EXPECT_EQ(ReadFile(slow + ".dfm"), kResource);
 }
 
 TEST_F(QtMainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheLogIsOpen) {
@@ -196,7 +210,7 @@ TEST_F(QtMainWindowTest, OnlyTheMainWindowStaysAboveWhileTheApplicationIsInactiv
   Make({folder_ / "missing.dfm"});
   Main().show();
   QWidget& log = Widget(report_->Window());
-  ASSERT_TRUE(log.isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
   const auto above = [](QWidget& window) {
     return window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
   };

@@ -99,18 +99,26 @@ TEST_F(BringToFrontTest, NotWhenItIsHiddenOrDisabled) {
   EXPECT_EQ(QGuiApplication::focusWindow(), &other_);
 }
 
+// A window on screen leaves the topmost band and takes it again, and stays
+// shown; one that is not on screen keeps its place (Qt would make its window
+// system window anew).
 TEST(QtWindow, LeavingAndTakingTheTopBandKeepsAShownWindowShown) {
   QtWindow window(false, {});
   window.SetStayOnTop(true);
-  EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
-  window.show();
-  ASSERT_NE(window.windowHandle(), nullptr);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  window.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.SetStayOnTop(true);
+  EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
   window.SetStayOnTop(false);
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
   window.SetStayOnTop(true);
   EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  window.hide();
+  window.SetStayOnTop(false);
   EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 }
 

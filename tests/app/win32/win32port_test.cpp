@@ -87,6 +87,15 @@ void RunQueued(TWin32Toolkit& toolkit) {
   toolkit.Run();
 }
 
+// Runs the message loop until `done` says so, or at most ten seconds.
+template <class Condition>
+void RunUntil(TWin32Toolkit& toolkit, Condition done) {
+  for (int i = 0; i < 1000 && !done(); ++i) {
+    RunQueued(toolkit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Runs the message loop until what the window system had to say about
 // windows just shown (focus, activation) has arrived: until nothing more
 // comes for a fifth of a second, or at most five seconds.
@@ -331,8 +340,8 @@ TEST_F(Win32PortTest, TheButtonsByMouseAndByTheirLetter) {
   EXPECT_FALSE(::IsWindowVisible(Log()));
 }
 
-// A drop as the shell hands it over: the paths in its order, converted, and
-// the drop released.
+// A drop as the shell hands it over: the paths in its order, converted (in
+// the background, one after the other), and the drop released.
 HDROP MakeDrop(const std::vector<std::string>& paths) {
   std::wstring files;
   for (const std::string& path : paths) files += formfile::WidePath(path).value() + L'\0';
@@ -356,7 +365,7 @@ TEST_F(Win32PortTest, DroppedFilesInTheShellsOrder) {
   WriteFile(b, kResource);
   const HDROP drop = MakeDrop({b, folder_ / "none.txt", a});
   ::PostMessageW(Main(), WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
-  RunQueued(*toolkit_);
+  RunUntil(*toolkit_, [&] { return ::SendMessageW(Editor(), EM_GETLINECOUNT, 0, 0) == 4; });
   const std::wstring wa = formfile::WidePath(a).value(), wb = formfile::WidePath(b).value();
   EXPECT_EQ(EditorText(Editor()), wb + L": conversie geslaagd.\r" +
                                       formfile::WidePath(folder_ / "none.txt").value() +
