@@ -74,7 +74,7 @@ TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
 
 TEST_F(DispatchTest, ErrorsOutsideTheStreamFamilyPassWithoutAnOutcome) {
   const std::string text = folder_ / "Bad.txt";
-  WriteFile(text, "object A\r\n  x = 99999999999\r\nend\r\n");
+  WriteFile(text, "object A\r\n  x = 1.2.3\r\nend\r\n");
   EXPECT_THROW(ConvertPath(text), formfile::EConvertError);
   EXPECT_EQ(ReadFile(text + ".dfm"), "");  // created, and nothing written
   // Both files were released: they can be opened without sharing again.
