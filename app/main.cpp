@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@ namespace {
 #ifndef VORMFLIP_DESKTOP_PROGRAM
 #define VORMFLIP_DESKTOP_PROGRAM "vormflip-desktop"
 #endif
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether the desktop utility can open its windows: an X or Wayland display,
+// or a platform chosen for Qt (offscreen, say). Decided here, so that
+// without one Qt is never loaded and cannot abort.
+bool DisplayAvailable() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
 
 // Replaces this process by the desktop utility with the paths; returns only
 // when it cannot be started.
@@ -46,6 +59,13 @@ int main(int argc, char** argv) {
       vormflip::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (command.mode != vormflip::TCommandLine::Mode::Desktop) {
     return vormflip::RunCommandLine(command);
+  }
+  if (!DisplayAvailable()) {
+    std::fputs(
+        "vormflip: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set); \"vormflip --batch PATH...\" converts without a window\n",
+        stderr);
+    return vormflip::kExitUsage;
   }
   return StartDesktop(program, command.paths);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/core/diagnosis.h"
 #include "app/core/dispatch.h"
 #include "app/core/resultline.h"
 #include "formfile/binarytotext.h"
@@ -57,18 +58,46 @@ void PrintResultLine(const std::string& path, bool success, const std::string& r
   std::fflush(stdout);
 }
 
+// The whole file again, for what the diagnosis looks at; empty when it
+// cannot be read.
+std::string ReadAgain(const std::string& path) {
+  std::string bytes;
+  try {
+    formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
+    char block[65536];
+    while (const std::size_t got = input.Read(block, sizeof block)) bytes.append(block, got);
+  } catch (const formfile::Exception&) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+void PrintFailureLine(const std::string& path, std::string_view message,
+                      formfile::TFailurePlace place, std::string_view input) {
+  Write(stderr, FailureLine(path, message, place, input) + "\n");
+}
+
 int RunBatch(const std::vector<std::string>& paths) {
   const bool colours = ColoursWanted();
   bool all_succeeded = true;
   for (const std::string& path : paths) {
     TOutcome outcome;
+    std::string message;  // what the conversion raised, without the log's words
     try {
       outcome = ConvertPath(path);
-    } catch (const std::exception& error) {
+      message = outcome.reason;
+      if (message.starts_with(kStreamingError)) message.erase(0, kStreamingError.size());
+    } catch (const formfile::Exception& error) {
       // A bad text form does not stop a batch here: its line carries the message.
+      outcome = TOutcome::Failed(error.Message(), error.Place());
+      message = error.Message();
+    } catch (const std::exception& error) {
       outcome = TOutcome::Failed(error.what());
     }
     PrintResultLine(path, outcome.success, outcome.reason, colours);
+    // A conversion that stopped somewhere in the file also says where, on
+    // standard error, so that the lines above stay as the log shows them.
+    if (outcome.place.Known()) PrintFailureLine(path, message, outcome.place, ReadAgain(path));
     all_succeeded = all_succeeded && outcome.success;
   }
   return all_succeeded ? kExitSuccess : kExitFailure;
@@ -97,8 +126,9 @@ bool IsFormResource(formfile::TStream& input) {
 }
 
 int RunConversion(const std::string& file, bool to_text) {
+  std::unique_ptr<formfile::TStream> input;
   try {
-    std::unique_ptr<formfile::TStream> input = OpenInput(file);
+    input = OpenInput(file);
     formfile::THandleStream output(STDOUT_FILENO);
     if (!to_text) {
       formfile::TextToResource(*input, output);
@@ -110,6 +140,16 @@ int RunConversion(const std::string& file, bool to_text) {
       while (const std::size_t got = input->Read(block, sizeof block))
         output.WriteBuffer(block, got);
     }
+  } catch (const formfile::Exception& error) {
+    // Standard input was taken into memory; a file is read again once it
+    // has been released.
+    std::string bytes;
+    if (auto* memory = dynamic_cast<formfile::TMemoryStream*>(input.get()))
+      bytes.assign(memory->Memory(), static_cast<std::size_t>(memory->Size()));
+    input.reset();
+    if (bytes.empty() && error.Place().Known()) bytes = ReadAgain(file);
+    PrintFailureLine(file, error.Message(), error.Place(), bytes);
+    return kExitFailure;
   } catch (const std::exception& error) {
     Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");
     return kExitFailure;

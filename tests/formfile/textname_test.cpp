@@ -74,8 +74,9 @@ bool TextReadsBack(const std::string& name, NameRole role) {
 // names that the text form reads back.
 TEST(TextName, AcceptsExactlyTheNamesThatReadBack) {
   const std::vector<std::string> pieces = {"a", "Z", "_", "7", ".", " ", "-", "\xE9", "\x01", "'"};
-  std::vector<std::string> names = {"", "object", "Object.Name", "INHERITED", "end", "End.x",
-                                    "x.end", "item", "inline", "nil", "TRUE", "false", "Ending"};
+  std::vector<std::string> names = {"",      "object", "Object.Name", "INHERITED", "end",
+                                    "End.x", "x.end",  "item",        "inline",    "nil",
+                                    "TRUE",  "false",  "Ending"};
   for (const std::string& a : pieces) {
     names.push_back(a);
     for (const std::string& b : pieces) {
@@ -90,8 +91,8 @@ TEST(TextName, AcceptsExactlyTheNamesThatReadBack) {
       // An empty object name is written without its ": "; an empty name
       // elsewhere is refused or cannot be stored.
       if (name.empty()) continue;
-      SCOPED_TRACE(testing::Message() << "role " << static_cast<int>(role) << ", name "
-                                      << ToHex(name));
+      SCOPED_TRACE(testing::Message()
+                   << "role " << static_cast<int>(role) << ", name " << ToHex(name));
       const bool reads_back = UnreadableNameByte(name, role) == kReadsBack;
       EXPECT_EQ(reads_back, TextReadsBack(name, role));
       accepted += reads_back ? 1 : 0;
@@ -119,7 +120,8 @@ TEST(TextName, TheFirstByteThatCannotStand) {
       {"Object", NameRole::ItemProperty, kReadsBack},
       {"END", NameRole::ItemProperty, 0},
   };
-  for (const Row& row : rows) EXPECT_EQ(UnreadableNameByte(row.name, row.role), row.index) << row.name;
+  for (const Row& row : rows)
+    EXPECT_EQ(UnreadableNameByte(row.name, row.role), row.index) << row.name;
 }
 
 }  // namespace
