@@ -1,5 +1,6 @@
 #include "app/core/cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -59,9 +60,11 @@ void PrintResultLine(const std::string& path, bool success, const std::string& r
 }
 
 // The whole file again, for what the diagnosis looks at; empty when it
-// cannot be read.
+// cannot be read, or is no regular file (a pipe could wait for ever).
 std::string ReadAgain(const std::string& path) {
   std::string bytes;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return bytes;
   try {
     formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
     char block[65536];
