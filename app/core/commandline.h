@@ -13,7 +13,7 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 struct TCommandLine {
-  enum class Mode { Desktop, Batch, ToText, ToDfm, Help, Version, Usage };
+  enum class Mode { Desktop, Batch, ToText, ToDfm, TextConv, Help, Version, Usage };
   Mode mode = Mode::Desktop;
   std::vector<std::string> paths;  // the files, exactly as given
   std::string problem;             // for Usage: what is wrong

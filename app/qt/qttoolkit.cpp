@@ -42,14 +42,16 @@ QtToolkit::~QtToolkit() {
 std::unique_ptr<TWindow> QtToolkit::CreateForm(const TStoredObject& form,
                                                const TPublished& published,
                                                TWindowHandlers handlers) {
-  auto window = std::make_unique<QtWindow>(main_window_ == nullptr, std::move(handlers));
+  const bool main = !main_made_;
+  main_made_ = true;
+  auto window = std::make_unique<QtWindow>(main, std::move(handlers));
   window->setObjectName(LocalText(form.name));
   QtFormPort port(*window, published);
   const TFormSettings settings = BuildForm(form, published, port);
   window->on_show = settings.on_show;
-  if (main_window_ == nullptr) {
+  if (main) {
     main_window_ = window.get();
-  } else {
+  } else if (main_window_ != nullptr) {
     // The other windows belong to the main one: transient for it and kept
     // out of the task bar, so that the application has one entry there.
     // After the settings, which make the window system's window anew.

@@ -42,8 +42,9 @@ class QtToolkit : public TToolkit {
   ErrorBoxPresenter SetErrorBoxPresenter(ErrorBoxPresenter presenter);
 
  private:
-  QtWindow* main_window_ = nullptr;  // the first window made
-  QPointer<QWidget> last_active_;    // the top-level widget whose window had the focus last
+  bool main_made_ = false;
+  QPointer<QtWindow> main_window_;  // the first window made, while it lives
+  QPointer<QWidget> last_active_;   // the top-level widget whose window had the focus last
   ErrorBoxPresenter presenter_;
   QObject context_;  // receives the ends of background work while the toolkit lives
   std::vector<QThread*> workers_;

@@ -1,47 +1,122 @@
 #!/usr/bin/env bash
-# A real drag and drop between two processes on a virtual X server: our drag
-# source offers two files, the pointer carries them onto the vormflip main
-# window, and both are converted and logged in the order given.
+# Real drags and drops between two processes on a virtual X server with a
+# window manager: our drag source offers files, the pointer carries them onto
+# the vormflip main window, and they are converted and logged in the order
+# given. A drop made while a file is still being converted is taken at once
+# and converted after it. The log window belongs to the main window for the
+# window manager (one task-bar entry), and Enter presses its focused button.
 #   drag_check.sh VORMFLIP DESKTOP_PROBE DRAG_SOURCE FORMS_SOURCE FORMS_BUILT
 set -euo pipefail
 program=$1 probe=$2 drag_source=$3 forms_source=$4 forms_built=$5
 source "$(dirname "$0")/xvfb_session.sh"
+start_window_manager
 
 "$program" 2>"$work/program.log" &
 program_pid=$!
 pids+=("$program_pid")
 main=$(window_named Vormflip)
 
+# Drags the files from a drag source onto the main window and waits until
+# the drag source hears that the drop was taken.
+drag_onto_main() {
+  local log="$work/source-$RANDOM.log"
+  "$drag_source" "$@" >"$log" &
+  local source_pid=$!
+  pids+=("$source_pid")
+  window_named "Drag source" >/dev/null
+  sleep 0.5  # the window manager places and frames it
+  # Press on the source, carry the pointer in steps onto the main window, let go.
+  xdotool mousemove --sync 400 660
+  xdotool mousedown 1
+  sleep 0.3
+  for step in $(seq 1 20); do
+    xdotool mousemove --sync $((400 - step * 15)) $((660 - step * 29))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  for _ in $(seq 400); do
+    [ -s "$log" ] && break
+    sleep 0.05
+  done
+  grep -q "^drop action 1$" "$log" || fail "drop not taken: $(cat "$log")"
+  kill "$source_pid"
+  wait "$source_pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    [ -z "$(visible_window "Drag source")" ] && return 0
+    sleep 0.05
+  done
+}
+
+# Checks that the log holds exactly the expected text. Reading it selects all
+# of it for a moment, and a line that came in then would replace it: so it is
+# read only while no conversion is under way.
+expect_log() {
+  local text
+  text=$(log_text; echo x)
+  [ "${text%x}" = "$1" ] || fail "log text: ${text%x}"
+}
+
+# Waits until a file exists.
+wait_for_file() {
+  for _ in $(seq 200); do
+    [ -e "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "no $1"
+}
+
 cp "$forms_built/mainform.dfm" "$work/Main.dfm"
 cp "$forms_source/ureport.txt" "$work/Report form.txt"
-"$drag_source" "$work/Main.dfm" "$work/Report form.txt" >"$work/source.log" &
-pids+=($!)
-window_named "Drag source" >/dev/null
-
-# Press on the source, carry the pointer in steps onto the main window, let go.
-xdotool mousemove --sync 400 650
-xdotool mousedown 1
-sleep 0.3
-for step in $(seq 1 20); do
-  xdotool mousemove --sync $((400 - step * 15)) $((650 - step * 29))
-  sleep 0.05
-done
-sleep 0.3
-xdotool mouseup 1
-
-for _ in $(seq 400); do
-  [ -s "$work/source.log" ] && break
-  sleep 0.05
-done
-grep -q "^drop action 1$" "$work/source.log" || fail "drop not taken: $(cat "$work/source.log")"
+drag_onto_main "$work/Main.dfm" "$work/Report form.txt"
 window_named Resultaten >/dev/null
+wait_for_file "$work/Report form.txt.dfm"
 expected="$work/Main.dfm: conversie geslaagd.
 $work/Report form.txt: conversie geslaagd.
 "
-text=$(log_text; echo x)
-[ "${text%x}" = "$expected" ] || fail "log text: ${text%x}"
+expect_log "$expected"
 cmp -s "$work/Main.dfm.txt" "$forms_source/mainform.txt" || fail "Main.dfm.txt"
 cmp -s "$work/Report form.txt.dfm" "$forms_built/ureport.dfm" || fail "Report form.txt.dfm"
+
+# The log window belongs to the main window: transient for it and out of the
+# task bar; the main window is the application's one entry there.
+log=$(window_named Resultaten)
+xprop -id "$log" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$main")$" ||
+  fail "log window not transient for the main window: $(xprop -id "$log" WM_TRANSIENT_FOR)"
+xprop -id "$log" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+  fail "log window in the task bar: $(xprop -id "$log" _NET_WM_STATE)"
+if xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; then
+  fail "main window out of the task bar"
+fi
+
+# A drop while a file is still being converted: Slow.txt is a named pipe, so
+# its conversion goes on until the form is written into it below. The second
+# drop is taken meanwhile and converted after the first one's files.
+mkfifo "$work/Slow.txt"
+cp "$forms_built/mainform.dfm" "$work/A.dfm"
+cp "$forms_built/ureport.dfm" "$work/B.dfm"
+drag_onto_main "$work/Slow.txt" "$work/A.dfm"
+drag_onto_main "$work/B.dfm"
+expect_log "$expected"
+cat "$forms_source/mainform.txt" >"$work/Slow.txt"
+wait_for_file "$work/B.dfm.txt"
+sleep 0.3  # its line goes in right after the file is in place
+expected+="$work/Slow.txt: conversie geslaagd.
+$work/A.dfm: conversie geslaagd.
+$work/B.dfm: conversie geslaagd.
+"
+expect_log "$expected"
+cmp -s "$work/Slow.txt.dfm" "$forms_built/mainform.dfm" || fail "Slow.txt.dfm"
+
+# Enter presses the focused button: "Resultaten sluiten", the active control.
+log=$(window_named Resultaten)
+xdotool windowactivate --sync "$log"
+xdotool key --clearmodifiers Tab Tab Return
+for _ in $(seq 100); do
+  [ -z "$(visible_window Resultaten)" ] && break
+  sleep 0.05
+done
+[ -z "$(visible_window Resultaten)" ] || fail "Enter did not close the log window"
 
 "$probe" close "$main"
 wait_for_exit "$program_pid"

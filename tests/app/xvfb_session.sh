@@ -1,6 +1,7 @@
 # Shared part of the checks under a virtual X server: starts one on a free
-# display, and helpers to wait for windows and read them. Sourced, not run.
-# Exits 77 (skipped) when the X tools are missing.
+# display (of the size XVFB_SCREEN, 1024x768x24 unless set), and helpers to
+# wait for windows and read them. Sourced, not run. Exits 77 (skipped) when
+# the X tools are missing.
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -20,7 +21,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$work/display" \
+  2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -32,6 +34,23 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XAUTHORITY
+
+# Starts openbox, a window manager that follows the hints of the freedesktop
+# window-manager specification, and waits until it manages the screen.
+# Exits 77 (skipped) when it is not installed.
+start_window_manager() {
+  local tool
+  for tool in openbox xprop; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed" >&2; exit 77; }
+  done
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "the window manager did not start"
+}
 
 fail() {
   echo "FAILED: $*" >&2
@@ -68,7 +87,8 @@ geometry_of() {
 }
 
 # The text of the log window: its editor is clicked, all of it selected and
-# copied, and the clipboard read, as a person would.
+# copied, and the clipboard read, as a person would. The caret is then put at
+# the end, so that later lines go there rather than over the selection.
 log_text() {
   local log
   log=$(window_named Resultaten)
@@ -77,6 +97,7 @@ log_text() {
   xdotool key --clearmodifiers ctrl+a ctrl+c
   sleep 0.2
   "$probe" clipboard
+  xdotool key --clearmodifiers ctrl+End
 }
 
 # Waits for a process of ours (a child of this shell) to end and puts its exit
