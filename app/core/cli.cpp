@@ -206,10 +206,15 @@ int RunTextConversion(const std::string& file) {
       CopyThrough(*input, output);
     }
   } catch (const std::exception& error) {
-    // The line ends as the text form's lines do.
+    // The line ends as the text form's lines do; it says where in the file
+    // the conversion stopped, as the other modes do.
+    std::string where;
+    if (const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
+        placed != nullptr && placed->Place().unit == formfile::TFailurePlace::Unit::Byte)
+      where = "at byte " + std::to_string(placed->Place().number) + ": ";
     const std::string line_break = "\r\n";
     const std::string stopped = (output.AtLineStart() ? "" : line_break) +
-                                "vormflip: the conversion stopped here: " + error.what() +
+                                "vormflip: the conversion stopped here: " + where + error.what() +
                                 line_break;
     output.Write(stopped.data(), stopped.size());
   }

@@ -54,7 +54,7 @@ git commit -q -am "Main form lower"
 
 log=$(git log -p) || fail "git log -p failed"
 for line in $'-  Left = 263\r' $'+  Left = 300\r' $'-  Top = 98\r' $'+  Top = 120\r' \
-  $'+  Left = \r' $'+vormflip: the conversion stopped here: Stream read error\r'; do
+  $'+  Left = \r' $'+vormflip: the conversion stopped here: at byte 40: Stream read error\r'; do
   grep -qxF -- "$line" <<<"$log" || fail "git log -p lacks the line '$line'"
 done
 [ -n "$(git for-each-ref refs/notes/textconv/dfm)" ] || fail "the texts were not cached"

@@ -258,11 +258,12 @@ TEST_F(CommandLineTest, TextConversionForGitNeverFailsOnAForm) {
       {"any other bytes", std::string("\xFF\x0A\x01 \0 x", 7), std::string("\xFF\x0A\x01 \0 x", 7)},
       {"nothing", "", ""},
       {"cut inside a line", kResource.substr(0, 40),
-       "object Form1: TForm1\r\n  Left = \r\n" + stopped + "Stream read error\r\n"},
+       "object Form1: TForm1\r\n  Left = \r\n" + stopped + "at byte 40: Stream read error\r\n"},
       {"cut after a line", kResource.substr(0, kResource.size() - 1),
-       kText.substr(0, kText.size() - 5) + stopped + "Stream read error\r\n"},
+       kText.substr(0, kText.size() - 5) + stopped + "at byte " +
+           std::to_string(kResource.size() - 1) + ": Stream read error\r\n"},
       {"no form stream after the header", WithoutSignature(kResource),
-       stopped + "Invalid stream format\r\n"},
+       stopped + "at byte 16: Invalid stream format\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
