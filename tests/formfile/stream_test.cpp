@@ -23,6 +23,7 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using testing_support::CappedMemoryStream;
+using testing_support::Listing;
 using testing_support::ReadFile;
 using testing_support::ShortWriteStream;
 using testing_support::StreamBytes;
@@ -213,15 +214,6 @@ TEST_F(FileStreamTest, AnOutputThatLeadsToTheOpenInputLeavesItIntact) {
                 ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
   }
   EXPECT_EQ(ReadFile(input), "the user's form");
-}
-
-// The names in a folder, sorted: what a user listing it sees.
-std::vector<std::string> Listing(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::filesystem::perms Permissions(const std::string& path) {

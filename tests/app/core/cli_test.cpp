@@ -483,11 +483,8 @@ TEST_F(CommandLineTest, AnInterruptedConversionLeavesNoFile) {
   ::waitpid(child, &status, 0);
   ::close(fifo);
   EXPECT_TRUE(WIFSIGNALED(status));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder_.Path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"A.dfm", "A.dfm.txt"}));
+  EXPECT_EQ(testing_support::Listing(folder_.Path()),
+            (std::vector<std::string>{"A.dfm", "A.dfm.txt"}));
   EXPECT_EQ(ReadFile(At("A.dfm.txt")), "the output of an earlier run");
 }
 

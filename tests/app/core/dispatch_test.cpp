@@ -16,6 +16,7 @@
 namespace vormflip {
 namespace {
 
+using testing_support::Listing;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
@@ -108,14 +109,7 @@ TEST_F(DispatchTest, AFailedConversionLeavesTheEarlierOutput) {
   ASSERT_TRUE(ConvertPath(text).success);
   const std::string good_text = ReadFile(form + ".txt");
   const std::string good_resource = ReadFile(text + ".dfm");
-  auto listing = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  const std::vector<std::string> before = listing();
+  const std::vector<std::string> before = Listing(folder_.Path());
 
   // Damaged later: the stream cut short, and the text broken on its last
   // line (an error outside the stream family).
@@ -127,13 +121,13 @@ TEST_F(DispatchTest, AFailedConversionLeavesTheEarlierOutput) {
   EXPECT_THROW(ConvertPath(text), formfile::EParserError);
   EXPECT_EQ(ReadFile(form + ".txt"), good_text);
   EXPECT_EQ(ReadFile(text + ".dfm"), good_resource);
-  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(Listing(folder_.Path()), before);
 
   // Mended, it converts and replaces the earlier output.
   WriteFile(form, testing_support::MainWindowResource());
   EXPECT_EQ(ConvertPath(form), TOutcome::Succeeded());
   EXPECT_EQ(ReadFile(form + ".txt"), good_text);
-  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(Listing(folder_.Path()), before);
 }
 
 }  // namespace
