@@ -3,9 +3,11 @@
 #include <memory>
 #include <string_view>
 
+#include "app/core/diagnosis.h"
 #include "app/core/dispatch.h"
 #include "app/core/resultline.h"
 #include "app/platform/console.h"
+#include "app/platform/system.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
 #include "formfile/stream.h"
@@ -47,18 +49,47 @@ void PrintResultLine(const std::string& path, bool success, const std::string& r
   WriteOutput(line + "\n");
 }
 
+// The whole file again, for what the diagnosis looks at; empty when it
+// cannot be read, or is no regular file (a pipe could wait for ever).
+std::string ReadAgain(const std::string& path) {
+  std::string bytes;
+  if (!IsRegularFile(path)) return bytes;
+  try {
+    formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
+    char block[65536];
+    while (const std::size_t got = input.Read(block, sizeof block)) bytes.append(block, got);
+  } catch (const formfile::Exception&) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+void PrintFailureLine(const std::string& path, std::string_view message,
+                      formfile::TFailurePlace place, std::string_view input) {
+  WriteError(FailureLine(path, message, place, input) + "\n");
+}
+
 int RunBatch(const std::vector<std::string>& paths) {
   const bool colours = OutputTakesColours();
   bool all_succeeded = true;
   for (const std::string& path : paths) {
     TOutcome outcome;
+    std::string message;  // what the conversion raised, without the log's words
     try {
       outcome = ConvertPath(path);
-    } catch (const std::exception& error) {
+      message = outcome.reason;
+      if (message.starts_with(kStreamingError)) message.erase(0, kStreamingError.size());
+    } catch (const formfile::Exception& error) {
       // A bad text form does not stop a batch here: its line carries the message.
+      outcome = TOutcome::Failed(error.Message(), error.Place());
+      message = error.Message();
+    } catch (const std::exception& error) {
       outcome = TOutcome::Failed(error.what());
     }
     PrintResultLine(path, outcome.success, outcome.reason, colours);
+    // A conversion that stopped somewhere in the file also says where, on
+    // standard error, so that the lines above stay as the log shows them.
+    if (outcome.place.Known()) PrintFailureLine(path, message, outcome.place, ReadAgain(path));
     all_succeeded = all_succeeded && outcome.success;
   }
   return all_succeeded ? kExitSuccess : kExitFailure;
@@ -93,8 +124,9 @@ void CopyThrough(formfile::TStream& input, formfile::TStream& output) {
 }
 
 int RunConversion(const std::string& file, bool to_text) {
+  std::unique_ptr<formfile::TStream> input;
   try {
-    std::unique_ptr<formfile::TStream> input = OpenInput(file);
+    input = OpenInput(file);
     formfile::THandleStream output(StandardOutputHandle());
     // Each direction passes what is already its result through unchanged: a
     // text form kept as .dfm, or a form resource file committed before a git
@@ -106,6 +138,16 @@ int RunConversion(const std::string& file, bool to_text) {
     } else {
       formfile::TextToResource(*input, output);
     }
+  } catch (const formfile::Exception& error) {
+    // Standard input was taken into memory; a file is read again once it
+    // has been released.
+    std::string bytes;
+    if (auto* memory = dynamic_cast<formfile::TMemoryStream*>(input.get()))
+      bytes.assign(memory->Memory(), static_cast<std::size_t>(memory->Size()));
+    input.reset();
+    if (bytes.empty() && error.Place().Known()) bytes = ReadAgain(file);
+    PrintFailureLine(file, error.Message(), error.Place(), bytes);
+    return kExitFailure;
   } catch (const std::exception& error) {
     WriteError("vormflip: " + file + ": " + error.what() + "\n");
     return kExitFailure;
@@ -151,10 +193,15 @@ int RunTextConversion(const std::string& file) {
       CopyThrough(*input, output);
     }
   } catch (const std::exception& error) {
-    // The line ends as the text form's lines do.
+    // The line ends as the text form's lines do; it says where in the file
+    // the conversion stopped, as the other modes do.
+    std::string where;
+    if (const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
+        placed != nullptr && placed->Place().unit == formfile::TFailurePlace::Unit::Byte)
+      where = "at byte " + std::to_string(placed->Place().number) + ": ";
     const std::string line_break = "\r\n";
     const std::string stopped = (output.AtLineStart() ? "" : line_break) +
-                                "vormflip: the conversion stopped here: " + error.what() +
+                                "vormflip: the conversion stopped here: " + where + error.what() +
                                 line_break;
     output.Write(stopped.data(), stopped.size());
   }

@@ -5,6 +5,7 @@
 #include "asciitext.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
+#include "namechars.h"
 #include "numbertext.h"
 
 namespace formfile {
@@ -15,12 +16,6 @@ constexpr std::uint8_t kStopMark = 0;
 constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::uint8_t kLastBlank = ' ';
-
-bool IsLetter(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(std::uint8_t c) { return IsLetter(c) || IsDigit(c); }
 
 // What may follow the first character of a number and still belong to it;
 // anything but digits among them makes the number a float token.
@@ -64,7 +59,9 @@ void TParser::Release() {
 }
 
 void TParser::Fail(std::string_view message, std::int32_t line) const {
-  throw EParserError(FormatMessage(messages::kOnLine, message, line));
+  EParserError error(FormatMessage(messages::kOnLine, message, line));
+  error.SetPlace(TFailurePlace::Line(line));
+  throw error;
 }
 
 void TParser::Refill() {
@@ -163,10 +160,14 @@ void TParser::ScanString() {
   for (;;) {
     if (buffer[scan_] == '#') {
       ++scan_;
-      // Modulo 256 as the digits come, so long digit runs cannot overflow.
+      // A code that no byte holds is refused rather than cut to its low byte
+      // (later versions write Unicode codes this way). The value stops
+      // growing past the limit, so long digit runs cannot overflow.
       unsigned code = 0;
-      while (IsDigit(buffer[scan_]))
-        code = (code * 10 + static_cast<unsigned>(buffer[scan_++] - '0')) % 256;
+      while (IsDigit(buffer[scan_])) {
+        code = code * 10 + static_cast<unsigned>(buffer[scan_++] - '0');
+        if (code > 255) Fail(messages::kCharCodeOutOfRange);
+      }
       buffer[out++] = static_cast<std::uint8_t>(code);
     } else if (buffer[scan_] == '\'') {
       ++scan_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "extended.h"
+#include "formfile/errors.h"
 #include "formfile/stream.h"
 #include "nesting.h"
 #include "valuetag.h"
@@ -59,10 +60,25 @@ class TReader {
   // stands just after the last byte consumed. Runs once; raises nothing.
   void Release();
 
+  // The offset in the input of the next byte to consume; -1 when the input
+  // cannot tell its position. It asks the input, so it is meant for failures.
+  std::int64_t Offset() const;
+  // Raises `Error` with `message`, placed at the byte `back` bytes before the
+  // next one to consume (the tag or name just read, say).
+  template <typename Error = EReadError>
+  [[noreturn]] void Fail(std::string_view message, std::size_t back = 0) const {
+    Error error{std::string(message)};
+    PlaceAt(error, back);
+    throw error;
+  }
+  // Places an error that has no place yet where reading stopped: at the next
+  // byte to consume.
+  void PlaceWhereStopped(Exception& error) const;
+
  private:
   void Refill();
   void SkipBytes(std::size_t count);
-  [[noreturn]] static void InvalidValue();
+  void PlaceAt(Exception& error, std::size_t back) const;
 
   TStream& input_;
   std::unique_ptr<std::uint8_t[]> buffer_;

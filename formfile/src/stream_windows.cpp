@@ -1,13 +1,20 @@
-// The byte streams on files of Windows: handles of the file API, and files
-// kept from others by opening them without sharing.
+// The byte streams on files of Windows: handles of the file API, files kept
+// from others by opening them without sharing, and new files that replace
+// others by a rename through their own handle.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <random>
+#include <string>
 
+#include "formfile/errors.h"
 #include "formfile/stream.h"
 #include "formfile/utf16.h"
 #include "keptfile.h"
+#include "replacingfile.h"
 
 namespace formfile {
 
@@ -86,5 +93,162 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
 }
 
 void CloseKept(FileHandle handle) { ::CloseHandle(handle); }
+
+// ---------------------------------------------------------------- replacing file
+
+// The new file and the file it is to replace. What was not put in place by
+// the time it is destroyed is discarded.
+struct TPendingReplacement {
+  TPendingReplacement() = default;
+  TPendingReplacement(const TPendingReplacement&) = delete;
+  TPendingReplacement& operator=(const TPendingReplacement&) = delete;
+  ~TPendingReplacement();
+
+  HANDLE handle = INVALID_HANDLE_VALUE;      // the new file
+  std::wstring target;                       // where it goes: the path, or the file a link leads to
+  std::wstring temporary;                    // the new file's name until it is put in place
+  HANDLE replaced = INVALID_HANDLE_VALUE;    // the file to replace, kept from writers
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;  // its attributes, which the new file takes
+  bool direct = false;  // a device or a pipe: written straight, nothing to replace
+};
+
+namespace {
+
+// Others may read, and the file may be renamed or replaced (by our own
+// rename), but nobody else may write it or open it without sharing.
+constexpr DWORD kShareWhileReplacing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+// The folder part of a path, with its separator; empty for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/:");
+  return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+// A fresh name in the folder for a file on its way to `name`, marked as ours
+// ("Main.dfm.txt" -> ".Main.dfm.txt.vormflip-3fa9c1").
+std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name) {
+  static std::random_device random;
+  wchar_t suffix[8];
+  ::swprintf(suffix, 8, L"%06x", random() & 0xFFFFFFu);
+  return folder + L"." + name.substr(0, 200) + L".vormflip-" + suffix;
+}
+
+// The path of the file an open handle stands for, links followed.
+std::optional<std::wstring> FinalPath(HANDLE file) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+// Checks the name and opens the new file; nullptr when the name does not
+// allow it (see the class comment).
+std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
+  const std::optional<std::wstring> name = WidePath(path);
+  if (!name) return nullptr;
+  auto pending = std::make_unique<TPendingReplacement>();  // closes what it holds on a refusal
+  TPendingReplacement& p = *pending;
+  p.target = *name;
+  // The file there now, through any link: kept from writers from here on. A
+  // file that somebody holds without sharing (our own input, by whatever
+  // name) cannot be opened, and is refused.
+  p.replaced = ::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileReplacing,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (p.replaced == INVALID_HANDLE_VALUE) {
+    // Held, read-only, a folder, no such folder; or a link that leads nowhere,
+    // which is there although what it leads to is not.
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    if (::GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES) return nullptr;
+  } else if (::GetFileType(p.replaced) != FILE_TYPE_DISK) {
+    p.direct = true;
+    std::swap(p.handle, p.replaced);
+    return pending;
+  } else {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!::GetFileInformationByHandle(p.replaced, &information)) return nullptr;
+    // Read-only is refused even where the open succeeded (Wine run by the
+    // superuser).
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return nullptr;
+    p.attributes =
+        information.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (p.attributes == 0) p.attributes = FILE_ATTRIBUTE_NORMAL;
+    const std::optional<std::wstring> final_path = FinalPath(p.replaced);
+    if (!final_path) return nullptr;
+    p.target = *final_path;  // a link keeps leading to the new file
+  }
+  const std::wstring folder = FolderOf(p.target);
+  const std::wstring base = p.target.substr(folder.size());
+  for (int attempt = 0; p.handle == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    p.temporary = TemporaryName(folder, base);
+    p.handle =
+        ::CreateFileW(p.temporary.c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileReplacing,
+                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (p.handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (p.handle == INVALID_HANDLE_VALUE) {
+    p.temporary.clear();
+    return nullptr;
+  }
+  return pending;
+}
+
+// Renames the new file onto the target in one step; false when it cannot.
+// The new file stays open, and so kept from writers, under its new name.
+bool PutInPlace(TPendingReplacement& p) {
+  if (p.direct) return true;
+  FILE_BASIC_INFO basic{};  // times of 0: left as they are
+  basic.FileAttributes = p.attributes;
+  if (!::SetFileInformationByHandle(p.handle, FileBasicInfo, &basic, sizeof basic)) return false;
+  // The file to replace is let go only now, for the rename to take its name.
+  if (p.replaced != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(p.replaced);
+    p.replaced = INVALID_HANDLE_VALUE;
+  }
+  if (!::MoveFileExW(p.temporary.c_str(), p.target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return false;
+  p.temporary.clear();
+  return true;
+}
+
+}  // namespace
+
+// Windows has no files without a name: every new file has a temporary one.
+void SetUnnamedReplacements(bool) {}
+
+// Removes what is not wanted (a temporary name) and closes both files.
+TPendingReplacement::~TPendingReplacement() {
+  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  if (!temporary.empty()) ::DeleteFileW(temporary.c_str());
+  if (replaced != INVALID_HANDLE_VALUE) ::CloseHandle(replaced);
+}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& path)
+    : TReplacingFileStream(path, BeginReplacement(path)) {}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& path,
+                                           std::unique_ptr<TPendingReplacement> pending)
+    : THandleStream(pending ? pending->handle : INVALID_HANDLE_VALUE),
+      path_(path),
+      pending_(std::move(pending)) {
+  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+}
+
+TReplacingFileStream::~TReplacingFileStream() = default;
+
+void TReplacingFileStream::Commit() {
+  if (committed_) return;
+  if (!PutInPlace(*pending_))
+    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
+  committed_ = true;
+}
 
 }  // namespace formfile

@@ -22,20 +22,25 @@ inline std::wstring Wide(const std::string& text) {
   return formfile::WidePath(text).value();  // the tests give UTF-8
 }
 
-// The environment of this process with the settings added (NAME=VALUE, which
-// replace any of the same name), as CreateProcessW takes it.
-inline std::wstring EnvironmentBlock(const std::vector<std::string>& settings) {
+// The environment of this process without the names in `unset` and with the
+// settings added (NAME=VALUE, which replace any of the same name), as
+// CreateProcessW takes it.
+inline std::wstring EnvironmentBlock(const std::vector<std::string>& settings,
+                                     const std::vector<std::string>& unset = {}) {
   std::vector<std::wstring> entries;
   wchar_t* current = ::GetEnvironmentStringsW();
   for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1)
     entries.emplace_back(entry);
   ::FreeEnvironmentStringsW(current);
-  for (const std::string& setting : settings) {
-    const std::wstring wide = Wide(setting);
-    const std::wstring name = wide.substr(0, wide.find(L'=') + 1);
+  const auto remove = [&](const std::wstring& name) {  // NAME=
     std::erase_if(entries, [&](const std::wstring& e) {
       return _wcsnicmp(e.c_str(), name.c_str(), name.size()) == 0;
     });
+  };
+  for (const std::string& name : unset) remove(Wide(name) + L"=");
+  for (const std::string& setting : settings) {
+    const std::wstring wide = Wide(setting);
+    remove(wide.substr(0, wide.find(L'=') + 1));
     entries.push_back(wide);
   }
   std::wstring block;
@@ -67,7 +72,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
 
   std::wstring command_line = L"\"" + Wide(program) + L"\"";
   for (const std::string& arg : args) command_line += L" \"" + Wide(arg) + L"\"";
-  std::wstring environment = EnvironmentBlock(options.environment);
+  std::wstring environment = EnvironmentBlock(options.environment, options.unset);
   const std::wstring folder = options.folder.empty() ? std::wstring() : Wide(options.folder);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -2,12 +2,20 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "formfile/errors.h"
+#include "formfile/utf16.h"
 #include "held_file.h"
 #include "links.h"
+#include "replacingfile.h"
 #include "temp_folder.h"
 #include "test_streams.h"
 
@@ -17,11 +25,15 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using testing_support::CappedMemoryStream;
+using testing_support::Listing;
 using testing_support::ReadFile;
 using testing_support::ShortWriteStream;
 using testing_support::StreamBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
+#ifdef _WIN32
+using formfile::WidePath;
+#endif
 
 TEST(MemoryStream, GrowsInWholeStepsAndReadsShortAtTheEnd) {
   TMemoryStream stream;
@@ -219,6 +231,182 @@ TEST_F(FileStreamTest, AnOutputThatIsASymbolicLinkToTheOpenInputLeavesItIntact) 
   if (!testing_support::MakeSymbolicLink(input, folder_ / "Main.dfm.txt"))
     GTEST_SKIP() << "this system makes no symbolic links";
   ExpectOutputThroughLinkRefused(input, folder_ / "Main.dfm.txt");
+}
+
+// Each test runs twice: with new files made without a name (Linux, where the
+// file system allows), and with a temporary name as on other systems. Windows
+// has no files without a name.
+class ReplacingFileStreamTest : public FileStreamTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { SetUnnamedReplacements(GetParam()); }
+  void TearDown() override { SetUnnamedReplacements(true); }
+};
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(, ReplacingFileStreamTest, testing::Values(false),
+                         [](const testing::TestParamInfo<bool>&) { return "Named"; });
+#else
+INSTANTIATE_TEST_SUITE_P(, ReplacingFileStreamTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Unnamed" : "Named";
+                         });
+#endif
+
+TEST_P(ReplacingFileStreamTest, TakesThePlaceOnlyOnCommit) {
+  const std::string output = folder_ / "Main.dfm.txt";
+  WriteFile(output, "earlier output");
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("half a", 6);
+    // Written, but not under the name: the earlier file is as it was, and
+    // the new one has no name or a hidden one of its own.
+    EXPECT_EQ(ReadFile(output), "earlier output");
+    const std::vector<std::string> names = Listing(folder_.Path());
+    if (GetParam()) {
+      EXPECT_EQ(names, std::vector<std::string>{"Main.dfm.txt"});
+    } else {
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_EQ(names[0].rfind(".Main.dfm.txt.vormflip-", 0), 0u) << names[0];
+      EXPECT_EQ(ReadFile(folder_ / names[0]), "half a");
+    }
+  }  // not committed
+  EXPECT_EQ(ReadFile(output), "earlier output");
+  EXPECT_EQ(Listing(folder_.Path()), std::vector<std::string>{"Main.dfm.txt"});
+
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("new text", 8);
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(output), "new text");
+  EXPECT_EQ(Listing(folder_.Path()), std::vector<std::string>{"Main.dfm.txt"});
+
+  // A new name appears only with the commit.
+  const std::string fresh = folder_ / "Fresh.txt.dfm";
+  {
+    TReplacingFileStream out(fresh);
+    out.WriteBuffer("x", 1);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    out.Commit();
+    EXPECT_EQ(ReadFile(fresh), "x");
+  }
+  { TReplacingFileStream out(folder_ / "Never.txt.dfm"); }
+  EXPECT_EQ(Listing(folder_.Path()), (std::vector<std::string>{"Fresh.txt.dfm", "Main.dfm.txt"}));
+}
+
+#ifndef _WIN32
+TEST_P(ReplacingFileStreamTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+  namespace fs = std::filesystem;
+  const auto permissions = [](const std::string& path) { return fs::status(path).permissions(); };
+  const std::string output = folder_ / "out.txt";
+  WriteFile(output, "old");
+  const fs::perms unusual = fs::perms::owner_read | fs::perms::owner_write |
+                            fs::perms::group_write | fs::perms::others_exec;
+  fs::permissions(output, unusual);
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(output), "new");
+  EXPECT_EQ(permissions(output), unusual);
+
+  // A new file gets the bits of any new file: 0666 less the umask.
+  const mode_t umask_bits = ::umask(0);
+  ::umask(umask_bits);
+  const std::string fresh = folder_ / "fresh.txt";
+  {
+    TReplacingFileStream out(fresh);
+    out.Commit();
+  }
+  EXPECT_EQ(static_cast<mode_t>(permissions(fresh)), 0666 & ~umask_bits);
+}
+#else
+// Windows keeps a file's kind in its attributes: the new file takes those of
+// the file it replaces (here hidden), and a new name a plain file's.
+TEST_P(ReplacingFileStreamTest, KeepsTheAttributesOfTheFileItReplaces) {
+  const std::string output = folder_ / "out.txt";
+  WriteFile(output, "old");
+  const std::wstring name = WidePath(output).value();
+  ASSERT_TRUE(::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(output), "new");
+  EXPECT_EQ(::GetFileAttributesW(name.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  const std::string fresh = folder_ / "fresh.txt";
+  {
+    TReplacingFileStream out(fresh);
+    out.Commit();
+  }
+  EXPECT_EQ(::GetFileAttributesW(WidePath(fresh).value().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+#endif
+
+TEST_P(ReplacingFileStreamTest, ALinkKeepsLeadingToTheNewFile) {
+  const std::string real = folder_ / "real.txt";
+  const std::string link = folder_ / "link.txt";
+  WriteFile(real, "old");
+  if (!testing_support::MakeSymbolicLink("real.txt", link))
+    GTEST_SKIP() << "this system makes no symbolic links";
+  {
+    TReplacingFileStream out(link);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(testing_support::FsPath(link)));
+  EXPECT_EQ(ReadFile(real), "new");
+}
+
+// The names that TFileStream's Create refuses, refused alike and untouched.
+TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
+  const std::string input = folder_ / "Main.dfm";
+  WriteFile(input, "the user's form");
+  std::vector<std::string> names = {"Hard.dfm.txt", "ReadOnly.txt", "Held.txt", "Forms.txt",
+                                    "missing/out.txt"};
+  // Symbolic links where the system makes them: to the input, and to nothing.
+  if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Main.dfm.txt"))
+    names.push_back("Main.dfm.txt");
+  if (testing_support::MakeSymbolicLink("nowhere", folder_ / "Dangling.txt"))
+    names.push_back("Dangling.txt");
+  testing_support::MakeHardLink(input, folder_ / "Hard.dfm.txt");
+  const std::string read_only = folder_ / "ReadOnly.txt";
+  WriteFile(read_only, "keep me");
+  std::filesystem::permissions(testing_support::FsPath(read_only),
+                               std::filesystem::perms::owner_read);
+  const std::string held = folder_ / "Held.txt";
+  WriteFile(held, "held");
+  std::filesystem::create_directory(testing_support::FsPath(folder_ / "Forms.txt"));
+  const std::vector<std::string> before = Listing(folder_.Path());
+
+  {
+    const testing_support::HeldFile other(held);
+    ASSERT_TRUE(other.Held());
+    TFileStream in(input, TFileStream::Mode::OpenRead);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const std::string output = folder_ / name;
+      EXPECT_THAT([&] { TReplacingFileStream out(output); },
+                  ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
+    }
+  }
+  EXPECT_EQ(ReadFile(input), "the user's form");
+  EXPECT_EQ(ReadFile(read_only), "keep me");
+  EXPECT_EQ(ReadFile(held), "held");
+  EXPECT_EQ(Listing(folder_.Path()), before);
+}
+
+// While a replacement is being written, the file it replaces is held: a
+// second writer of the same name is refused rather than racing the first.
+TEST_P(ReplacingFileStreamTest, TheFileToReplaceIsHeldMeanwhile) {
+  const std::string output = folder_ / "out.txt";
+  WriteFile(output, "old");
+  TReplacingFileStream first(output);
+  EXPECT_THROW(TReplacingFileStream second(output), EFCreateError);
+  EXPECT_THROW(TFileStream(output, TFileStream::Mode::OpenRead), EFOpenError);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 # the program with status 0 while the log is still open. Then started with a
 # bad text form before a good file: the error box comes up before the main
 # window shows, with the message; once it is dismissed the main window shows,
-# and the good file was never touched. Last, started minimised (not
+# the good file was never touched, and the bad one left no output. Last, started minimised (not
 # activated): nothing is converted until the main window is first restored.
 #   desktop_check_wine.sh WINE_RUN PREFIX VORMFLIP.EXE PROBE.EXE FORMS_SOURCE FORMS_BUILT SCREENSHOT_DIR
 set -euo pipefail
@@ -58,7 +58,7 @@ probe grab "$shots/wine-error-box.png" "$box" || fail "error box grab"
 probe press "$box"
 main=$(window_named Vormflip)
 [ ! -e "$work/Report Form.dfm.txt" ] || fail "the file after the error was converted"
-[ -e "$work/Bad.txt.dfm" ] && [ ! -s "$work/Bad.txt.dfm" ] || fail "Bad.txt.dfm is not there and empty"
+[ ! -e "$work/Bad.txt.dfm" ] || fail "the failed conversion left Bad.txt.dfm"
 [ -z "$(probe visible Resultaten)" ] || fail "a log line"
 probe close "$main"
 wait_for_exit "$program_pid"
