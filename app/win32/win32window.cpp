@@ -1,7 +1,5 @@
 #include "app/win32/win32window.h"
 
-#include <windowsx.h>
-
 #include <exception>
 #include <utility>
 

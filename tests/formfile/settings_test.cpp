@@ -86,8 +86,11 @@ TEST(Settings, ACommaLocaleLeavesTheTextFormWithAPoint) {
       SetLeadByteTable({});
     }
   } restore;
-  if (std::setlocale(LC_ALL, "nl_NL.UTF-8") == nullptr)
-    GTEST_SKIP() << "the locale nl_NL.UTF-8 cannot be selected here";
+  // The name on glibc, and the names of the Windows C library.
+  bool selected = false;
+  for (const char* name : {"nl_NL.UTF-8", "Dutch_Netherlands.1252", "nl-NL"})
+    selected = selected || std::setlocale(LC_ALL, name) != nullptr;
+  if (!selected) GTEST_SKIP() << "no Dutch locale (nl_NL.UTF-8) can be selected here";
   InitSettingsFromLocale();
   ASSERT_EQ(DecimalPoint(), ',');
 
