@@ -157,7 +157,7 @@ void TextConverter::ConvertValue() {
       } else if (AtCharacter('<')) {
         ConvertCollection();
       } else if (AtCharacter('{')) {
-        writer_.EmitBinary([this](TMemoryStream& bytes) { parser_.ReadHexBlock(bytes); });
+        writer_.EmitBinary([this](TStream& bytes) { parser_.ReadHexBlock(bytes); });
       } else {
         parser_.Fail(messages::kInvalidPropertyValue);
       }
@@ -245,11 +245,32 @@ void TextToBinary(TStream& input, TStream& output) {
 }
 
 void TextToResource(TStream& input, TStream& output) {
-  // The header needs the root class name and the size of the whole stream,
-  // so the stream is complete in memory before the output sees any byte.
-  TMemoryStream form;
-  TextToBinary(input, form);
-  WriteFormResource(form, output);
+  // The header needs the root class name and the size of the whole stream.
+  // An output that cannot be written over (a pipe) sees no byte before the
+  // stream is complete in memory.
+  if (!output.CanRewrite() || output.Position() != output.Size()) {
+    TMemoryStream form;
+    TextToBinary(input, form);
+    WriteFormResource(form, output);
+    return;
+  }
+  // Otherwise the stream goes out as it is made, behind room for the header,
+  // and a failure cuts the output back to where it was.
+  const std::int64_t start = output.Position();
+  try {
+    TFormResourceStream resource(output);
+    TextToBinary(input, resource);
+    resource.Finish();
+  } catch (...) {
+    try {
+      output.SetSize(start);
+      output.Seek(start, SeekOrigin::Begin);
+    } catch (const Exception&) {
+      // The conversion's failure is the one to report; the room at the front
+      // still holds zeros, so what is left is no form resource file.
+    }
+    throw;
+  }
 }
 
 }  // namespace formfile

@@ -33,12 +33,17 @@ TEST(MemoryStream, GrowsInWholeStepsAndReadsShortAtTheEnd) {
   stream.WriteBuffer(block.data(), block.size());
   EXPECT_EQ(stream.Size(), 8193);
   EXPECT_EQ(stream.Capacity(), 16384u);
-  // Large streams grow by a quarter at a time, never more than 8 MB ahead.
+  // Large streams grow by a quarter at a time, so that the copies stay in
+  // proportion to the size, and never hold more than a quarter unused.
   std::string megabyte(1 << 20, 'm');
   for (int i = 0; i < 64; ++i) {
+    const std::size_t before = stream.Capacity();
     stream.WriteBuffer(megabyte.data(), megabyte.size());
     EXPECT_EQ(stream.Capacity() % 8192, 0u);
-    EXPECT_LE(stream.Capacity() - static_cast<std::size_t>(stream.Size()), 8u << 20);
+    if (stream.Capacity() != before) {
+      EXPECT_GE(stream.Capacity(), before + before / 4);
+    }
+    EXPECT_LE(stream.Capacity() - static_cast<std::size_t>(stream.Size()), stream.Capacity() / 4);
   }
   EXPECT_GT(stream.Capacity(), static_cast<std::size_t>(stream.Size()));
 
@@ -154,6 +159,96 @@ TEST_F(FileStreamTest, ReadingAheadKeepsPositionsAndSeeksExact) {
         ASSERT_EQ(file.Position(), memory.Position());
     }
   }
+}
+
+TEST_F(FileStreamTest, WritingBehindKeepsPositionsSizesAndBytes) {
+  // A random walk of writes, reads, seeks and resizes on a new file, side by
+  // side with a memory stream, across several blocks of both kinds; then the
+  // file holds the memory stream's bytes.
+  const std::string path = folder_ / "walk.txt";
+  TMemoryStream memory;
+  std::uint32_t seed = 777;
+  auto next = [&](std::uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  std::string piece(3 * TFileStream::kWriteBehind, '\0');
+  for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(i * 13 + i / 509);
+  std::string from_file(100000, '\0'), from_memory(100000, '\0');
+  {
+    TFileStream file(path, TFileStream::Mode::Create);
+    for (int step = 0; step < 3000; ++step) {
+      SCOPED_TRACE(step);
+      switch (next(8)) {
+        case 0:
+        case 1:
+        case 2: {  // small writes, now and then one larger than a block
+          const std::size_t count =
+              next(50) == 0 ? TFileStream::kWriteBehind + next(100000) : next(5000);
+          const std::size_t from = next(static_cast<std::uint32_t>(piece.size() - count));
+          ASSERT_EQ(file.Write(piece.data() + from, count), count);
+          memory.WriteBuffer(piece.data() + from, count);
+          break;
+        }
+        case 3: {  // reads of what was written, some of it still held back
+          const std::size_t count = next(3) == 0 ? next(100000) : next(300);
+          const std::size_t got = file.Read(from_file.data(), count);
+          ASSERT_EQ(got, memory.Read(from_memory.data(), count));
+          ASSERT_EQ(from_file.compare(0, got, from_memory, 0, got), 0);
+          break;
+        }
+        case 4: {
+          const std::int64_t size = memory.Size();
+          const auto target = static_cast<std::int64_t>(next(static_cast<std::uint32_t>(size + 1)));
+          ASSERT_EQ(file.Seek(target, SeekOrigin::Begin), memory.Seek(target, SeekOrigin::Begin));
+          break;
+        }
+        case 5:
+          if (next(10) == 0) {  // cut short now and then
+            const std::int64_t size = memory.Size() - next(20000);
+            file.SetSize(size < 0 ? 0 : size);
+            memory.SetSize(size < 0 ? 0 : size);
+          }
+          break;
+        default:
+          ASSERT_EQ(file.Position(), memory.Position());
+          ASSERT_EQ(file.Size(), memory.Size());
+      }
+    }
+    file.Flush();
+  }
+  EXPECT_EQ(ReadFile(path), StreamBytes(memory));
+}
+
+TEST_F(FileStreamTest, AWriteHeldBackThatFailsShowsAtFlush) {
+  // A device that is always full takes the bytes held back in no block.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TFileStream full("/dev/full", TFileStream::Mode::Create);
+  EXPECT_EQ(full.Write("abc", 3), 3u);  // held back, not yet sent
+  EXPECT_THAT([&] { full.Flush(); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+  EXPECT_EQ(full.Write("abc", 3), 0u);  // and every write after it fails
+}
+
+TEST_F(FileStreamTest, WhatCanBeWrittenOver) {
+  const std::string path = folder_ / "out.dfm";
+  TFileStream file(path, TFileStream::Mode::Create);
+  EXPECT_TRUE(file.CanRewrite());
+  TMemoryStream memory;
+  EXPECT_TRUE(memory.CanRewrite());
+
+  // A file opened for appending writes at its end, whatever the position.
+  const int appending = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  EXPECT_FALSE(THandleStream(appending).CanRewrite());
+  ::close(appending);
+
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  THandleStream pipe(pipe_ends[1]);
+  EXPECT_FALSE(pipe.CanRewrite());
+  EXPECT_THAT([&] { pipe.SetSize(0); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
 }
 
 TEST_F(FileStreamTest, FailuresNameThePath) {
