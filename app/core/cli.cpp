@@ -96,10 +96,17 @@ bool IsFormResource(formfile::TStream& input) {
   return got == 3 && start[0] == 0xFF && start[1] == 0x0A && start[2] == 0x00;
 }
 
+// Standard output goes to the system in large blocks. With --to-dfm, a
+// regular file that is not opened for appending and stands at its end (as
+// after "> out.dfm") receives the form resource file as it is made, behind a
+// header of zeros that is filled in last, and is cut back to where it stood
+// when the conversion fails; anything else (a pipe, a terminal, ">> out.dfm")
+// receives nothing before the whole text has been read and the form is
+// complete in memory.
 int RunConversion(const std::string& file, bool to_text) {
   try {
     std::unique_ptr<formfile::TStream> input = OpenInput(file);
-    formfile::THandleStream output(STDOUT_FILENO);
+    formfile::TBufferedHandleStream output(STDOUT_FILENO);
     if (!to_text) {
       formfile::TextToResource(*input, output);
     } else if (IsFormResource(*input)) {
@@ -109,6 +116,7 @@ int RunConversion(const std::string& file, bool to_text) {
       char block[65536];
       while (const std::size_t got = input->Read(block, sizeof block))
         output.WriteBuffer(block, got);
+      output.Flush();
     }
   } catch (const std::exception& error) {
     Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");

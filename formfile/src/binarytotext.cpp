@@ -1,11 +1,13 @@
 #include "formfile/binarytotext.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "bytescan.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "littleendian.h"
@@ -24,6 +26,11 @@ constexpr std::size_t kStringLineBytes = 64;  // bytes of a string value per lin
 constexpr std::size_t kHexLineBytes = 32;     // bytes of a binary value per line
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kLineEnd = "\r\n";
+// A line end and the spaces of 62 levels of indentation.
+constexpr std::string_view kLineStarts =
+    "\r\n                                                            "
+    "                                                                ";
+static_assert(kLineStarts.size() == 2 + 2 * 62);
 
 // Answers IsTrailByte for rising positions of one string: the walk over the
 // double-byte characters goes on from where the last question left it, so a
@@ -96,27 +103,34 @@ class Renderer {
 
   void PutText(std::string_view text) { writer_.EmitBytes(text.data(), text.size()); }
 
-  void PutIndent() {
-    static constexpr std::string_view kSpaces =
-        "                                                                ";
-    for (std::size_t left = indent_depth_ > 0 ? 2 * static_cast<std::size_t>(indent_depth_) : 0;
-         left > 0;) {
-      const std::size_t take = left < kSpaces.size() ? left : kSpaces.size();
-      PutText(kSpaces.substr(0, take));
-      left -= take;
-    }
+  void PutInteger(std::int32_t value) {
+    // As large as a piece the writer copies inline, which compilers cannot
+    // see is never read beyond the count.
+    char text[TWriter::kSmallPiece];
+    static_assert(sizeof text >= kMaxIntegerText);
+    writer_.EmitBytes(text, PutIntegerText(value, text));
   }
 
-  void PutNewLine() {
-    PutText(kLineEnd);
-    PutIndent();
+  // The indentation, and a line break with the indentation behind it, each
+  // in one piece as far as kLineStarts reaches (62 levels).
+  void PutIndent() { PutLineStart(2); }
+  void PutNewLine() { PutLineStart(0); }
+  void PutLineStart(std::size_t skip) {
+    std::size_t left = indent_depth_ > 0 ? 2 * static_cast<std::size_t>(indent_depth_) : 0;
+    std::size_t take = std::min(left, kLineStarts.size() - 2);
+    PutText(kLineStarts.substr(skip, 2 - skip + take));
+    for (left -= take; left > 0; left -= take) {
+      take = std::min(left, kLineStarts.size() - 2);
+      PutText(kLineStarts.substr(2, take));
+    }
   }
 
   // "object Name: TClass [n]" or "inherited ...", from the prefix and names.
   void RenderHeader() {
     const ObjectPrefix prefix = reader_.FetchObjectPrefix();
-    const std::string class_name = reader_.FetchName();
-    const std::string object_name = reader_.FetchName();
+    // Kept apart: the next fetch may reuse what the view shows.
+    const std::string class_name(reader_.FetchNameView());
+    const std::string_view object_name = reader_.FetchNameView();
     PutIndent();
     PutText(prefix.flags & InheritedFlag ? "inherited " : "object ");
     if (!object_name.empty()) {
@@ -126,7 +140,7 @@ class Renderer {
     PutText(class_name);
     if (prefix.flags & PositionFlag) {
       PutText(" [");
-      PutText(IntegerText(prefix.position));
+      PutInteger(prefix.position);
       PutText("]");
     }
     PutText(kLineEnd);
@@ -135,7 +149,7 @@ class Renderer {
   // "Name = value"; the indentation goes out before anything is read.
   void RenderProperty() {
     PutIndent();
-    PutText(reader_.FetchName());
+    PutText(reader_.FetchNameView());
     PutText(" = ");
     RenderValue();
     PutText(kLineEnd);
@@ -151,20 +165,20 @@ class Renderer {
       case ValueTag::Int8:
       case ValueTag::Int16:
       case ValueTag::Int32:
-        PutText(IntegerText(reader_.FetchInteger()));
+        PutInteger(reader_.FetchInteger());
         return true;
       case ValueTag::Extended:
         PutText(FloatText(reader_.FetchFloat()));
         return true;
       case ValueTag::ShortString:
       case ValueTag::LongString:
-        RenderString(reader_.FetchString());
+        RenderString(reader_.FetchStringView());
         return true;
       case ValueTag::Identifier:
       case ValueTag::False:
       case ValueTag::True:
       case ValueTag::Nil:
-        PutText(reader_.FetchIdentifier());
+        PutText(reader_.FetchIdentifierView());
         return true;
       case ValueTag::Binary:
         RenderBinary();
@@ -308,7 +322,7 @@ class Renderer {
   // a double-byte character would be cut), " +" where a line goes on.
   // Positions count from 1: byte_at(1) is s[0], and length + 1 is just past
   // the end.
-  void RenderString(const std::string& s) {
+  void RenderString(std::string_view s) {
     const std::size_t length = s.size();
     if (length == 0) {
       PutText("''");
@@ -317,9 +331,9 @@ class Renderer {
     IndentLevel continuation(indent_depth_);
     if (length > kStringLineBytes) PutNewLine();
     TrailByteWalk walk(s);
-    auto byte_at = [&](std::size_t position) {
-      return static_cast<unsigned char>(s[position - 1]);
-    };
+    // A copy of the pointer, which no store to the output can be taken to change.
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    auto byte_at = [bytes](std::size_t position) { return bytes[position - 1]; };
     auto needs_code = [](unsigned char b) { return b < 32 || b == '\''; };
     std::size_t line_start = 1;  // the first byte of the current line
     std::size_t i = 1;           // the next byte to write
@@ -327,20 +341,21 @@ class Renderer {
       bool line_full = false;
       if (needs_code(byte_at(i))) {
         PutText("#");
-        PutText(IntegerText(byte_at(i)));
+        PutInteger(byte_at(i));
         ++i;
         line_full = i - line_start >= kStringLineBytes;
       } else {
         const std::size_t run_start = i;
-        do {
-          ++i;
-        } while (i <= length && !needs_code(byte_at(i)) && i - line_start < kStringLineBytes);
+        // The run ends at a byte that needs a code, at the end of the value or
+        // where the line is full.
+        const std::size_t stop = std::min(length + 1, line_start + kStringLineBytes);
+        i = run_start + 1 + QuotableRun(bytes + run_start, stop - run_start - 1);
         if (i - line_start >= kStringLineBytes) {
           line_full = true;
           if (walk.IsTrailByte(i)) --i;
         }
         PutText("'");
-        PutText(std::string_view(s).substr(run_start - 1, i - run_start));
+        PutText(s.substr(run_start - 1, i - run_start));
         PutText("'");
       }
       if (line_full && i <= length) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -159,7 +160,14 @@ char DigitChar(std::uint8_t digit) { return static_cast<char>('0' + digit); }
 
 }  // namespace
 
-std::string IntegerText(std::int32_t value) { return std::to_string(value); }
+std::string IntegerText(std::int32_t value) {
+  char text[kMaxIntegerText];
+  return std::string(text, PutIntegerText(value, text));
+}
+
+std::size_t PutIntegerText(std::int32_t value, char* out) {
+  return static_cast<std::size_t>(std::to_chars(out, out + kMaxIntegerText, value).ptr - out);
+}
 
 std::int32_t ParseInteger(std::string_view text) {
   std::size_t i = 0;

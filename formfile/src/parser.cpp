@@ -1,8 +1,11 @@
 #include "parser.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "asciitext.h"
+#include "bytescan.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
 #include "numbertext.h"
@@ -16,21 +19,33 @@ constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::uint8_t kLastBlank = ' ';
 
-bool IsLetter(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(std::uint8_t c) { return IsLetter(c) || IsDigit(c); }
+// What each byte can be in a token, as bits of one table entry.
+enum CharClass : std::uint8_t {
+  kNameStart = 1,   // a letter or "_": begins a name (NameRun goes on with it)
+  kDigit = 2,       // begins a number (with "-")
+  kNumberTail = 4,  // goes on with a number: digits, "+", "-", ".", "E", "e"
+};
 
-// What may follow the first character of a number and still belong to it;
-// anything but digits among them makes the number a float token.
-bool IsNumberTail(std::uint8_t c) {
-  return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
-}
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    int bits = 0;
+    if (letter) bits |= kNameStart;
+    if (digit) bits |= kDigit | kNumberTail;
+    if (c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e') bits |= kNumberTail;
+    classes[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(bits);
+  }
+  return classes;
+}();
+
+constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & what) != 0; }
 
 }  // namespace
 
-TParser::TParser(TStream& input) : input_(input), buffer_(new std::uint8_t[kBufferSize]()) {
+TParser::TParser(TStream& input)
+    : input_(input), buffer_(new std::uint8_t[kBufferSize + kWordSlack]()) {
   // The buffer starts empty: its first byte is a stop mark, so the first
   // PassBlanks goes straight to the first refill.
   try {
@@ -100,49 +115,82 @@ void TParser::Refill() {
   buffer[scan_end_] = kStopMark;
 }
 
+void TParser::SkipSpaces() {
+  const std::uint8_t* const buffer = buffer_.get();
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight at a time: the first byte that is no space ends the run, the stop
+    // mark at the latest, and the buffer has room behind it for a word.
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+    for (;;) {
+      std::uint64_t word;
+      std::memcpy(&word, buffer + scan_, 8);
+      if (word != kSpaces) {
+        scan_ += static_cast<std::size_t>(std::countr_zero(word ^ kSpaces)) / 8;
+        return;
+      }
+      scan_ += 8;
+    }
+  }
+  while (buffer[scan_] == ' ') ++scan_;
+}
+
 void TParser::PassBlanks() {
   const std::uint8_t* const buffer = buffer_.get();
   for (;;) {
     const std::uint8_t c = buffer[scan_];
-    if (c == kStopMark) {
+    if (c > kLastBlank) return;  // the usual way out, tested first
+    ++scan_;
+    if (c == ' ') continue;  // one space between two tokens, mostly
+    if (c == kLineFeed) {
+      // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
+      line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+      SkipSpaces();  // the next line's indentation
+    } else if (c == kStopMark) {
+      --scan_;
       Refill();
       // Zero again: the end of the input, or a zero byte inside the text.
       if (buffer[scan_] == kStopMark) return;
-      continue;
     }
-    if (c > kLastBlank) return;
-    // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
-    if (c == kLineFeed) line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-    ++scan_;
   }
 }
 
 TokenKind TParser::Advance() {
-  PassBlanks();
   const std::uint8_t* const buffer = buffer_.get();
+  // The blanks between most tokens, taken here: one space, or a line break
+  // and the next line's indentation. PassBlanks takes all the others.
+  if (buffer[scan_] == ' ') {
+    ++scan_;
+  } else if (buffer[scan_] == kCarriageReturn && buffer[scan_ + 1] == kLineFeed) {
+    scan_ += 2;
+    line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+    SkipSpaces();
+  }
+  if (buffer[scan_] <= kLastBlank) PassBlanks();
   token_start_ = static_cast<std::ptrdiff_t>(scan_);
   const std::uint8_t c = buffer[scan_];
-  if (c == '\'' || c == '#') {
+  // The kinds in the order of how often they come: names, character tokens
+  // ("=", "end" aside), numbers, strings.
+  if (Is(c, kNameStart)) {
+    ++scan_;
+    scan_ += NameRun(buffer + scan_);  // the stop mark ends it at the latest
+    kind_ = TokenKind::NameToken;
+  } else if (c == '-' || Is(c, kDigit)) {
+    ++scan_;
+    while (Is(buffer[scan_], kDigit)) ++scan_;
+    kind_ = TokenKind::IntegerToken;
+    // Delimited by the character set alone: "5-3" and "1.2.3" are single
+    // float tokens that ParseFloat rejects later.
+    while (Is(buffer[scan_], kNumberTail)) {
+      ++scan_;
+      kind_ = TokenKind::FloatToken;
+    }
+  } else if (c == '\'' || c == '#') {
     ScanString();
     kind_ = TokenKind::StringToken;
   } else if (c == '$') {
     ++scan_;
     while (kHexDigitValues[buffer[scan_]] != kNotHexDigit) ++scan_;
     kind_ = TokenKind::IntegerToken;
-  } else if (c == '-' || IsDigit(c)) {
-    ++scan_;
-    while (IsDigit(buffer[scan_])) ++scan_;
-    kind_ = TokenKind::IntegerToken;
-    // Delimited by the character set alone: "5-3" and "1.2.3" are single
-    // float tokens that ParseFloat rejects later.
-    while (IsNumberTail(buffer[scan_])) {
-      ++scan_;
-      kind_ = TokenKind::FloatToken;
-    }
-  } else if (IsLetter(c)) {
-    ++scan_;
-    while (IsNameChar(buffer[scan_])) ++scan_;
-    kind_ = TokenKind::NameToken;
   } else if (c == kStopMark) {
     // The scan position stays on the zero byte, so every later Advance
     // yields EndOfInput again.
@@ -152,6 +200,15 @@ TokenKind TParser::Advance() {
     kind_ = static_cast<TokenKind>(c);
   }
   return kind_;
+}
+
+void TParser::MovePlainStretch(std::size_t& out) {
+  std::uint8_t* const buffer = buffer_.get();
+  // The stop mark ends every stretch, and the buffer has room behind it.
+  const std::size_t count = PlainStretch(buffer + scan_);
+  std::memmove(buffer + out, buffer + scan_, count);
+  out += count;
+  scan_ += count;
 }
 
 // Quoted runs and "#" codes written without anything between them form one
@@ -165,12 +222,13 @@ void TParser::ScanString() {
       ++scan_;
       // Modulo 256 as the digits come, so long digit runs cannot overflow.
       unsigned code = 0;
-      while (IsDigit(buffer[scan_]))
+      while (Is(buffer[scan_], kDigit))
         code = (code * 10 + static_cast<unsigned>(buffer[scan_++] - '0')) % 256;
       buffer[out++] = static_cast<std::uint8_t>(code);
     } else if (buffer[scan_] == '\'') {
       ++scan_;
       for (;;) {
+        MovePlainStretch(out);
         const std::uint8_t c = buffer[scan_];
         if (c == kStopMark || c == kLineFeed || c == kCarriageReturn)
           Fail(messages::kInvalidString);
@@ -194,36 +252,51 @@ void TParser::ScanString() {
   string_end_ = static_cast<std::ptrdiff_t>(out);
 }
 
-std::string TParser::CurrentText() const {
+std::string_view TParser::TokenText() const {
   const auto* const buffer = reinterpret_cast<const char*>(buffer_.get());
   switch (kind_) {
     case TokenKind::EndOfInput:
-      return std::string();
+      return {};
     case TokenKind::StringToken:
     case TokenKind::NameToken:
     case TokenKind::IntegerToken:
     case TokenKind::FloatToken: {
       // Only after a failed refill has a token of these kinds left the buffer.
-      if (token_start_ < 0) return std::string();
+      if (token_start_ < 0) return {};
       const auto start = static_cast<std::size_t>(token_start_);
       const std::size_t end =
           kind_ == TokenKind::StringToken ? static_cast<std::size_t>(string_end_) : scan_;
-      return std::string(buffer + start, end - start);
+      return std::string_view(buffer + start, end - start);
     }
   }
-  return std::string(1, static_cast<char>(kind_));
+  // A character token is its own byte; the token may have left the buffer.
+  static constexpr std::array<char, 256> kEveryByte = [] {
+    std::array<char, 256> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+  }();
+  return std::string_view(&kEveryByte[static_cast<std::uint8_t>(kind_)], 1);
 }
 
-std::int32_t TParser::CurrentInteger() const { return ParseInteger(CurrentText()); }
+std::string TParser::CurrentText() const { return std::string(CurrentTextView()); }
 
-Extended TParser::CurrentFloat() const { return ParseFloat(CurrentText()); }
-
-bool TParser::IsKeyword(std::string_view word) const {
-  if (kind_ != TokenKind::NameToken) return false;
+std::int32_t TParser::CurrentInteger() const {
+  if (kind_ != TokenKind::IntegerToken || token_start_ < 0) return ParseInteger(TokenText());
   const auto start = static_cast<std::size_t>(token_start_);
-  const std::string_view name(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start);
-  return SameText(name, word);
+  const std::string_view text(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start);
+  // Up to nine decimal digits, with or without a minus, as most integers are:
+  // no overflow is possible, so they are taken here; the rest (and "-"
+  // alone) by ParseInteger. An integer token is "-", digits or "$" and hex.
+  const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() > sign && text.size() - sign <= 9 && text[0] != '$') {
+    std::int32_t value = 0;
+    for (std::size_t i = sign; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
+    return sign != 0 ? -value : value;
+  }
+  return ParseInteger(text);
 }
+
+Extended TParser::CurrentFloat() const { return ParseFloat(CurrentTextView()); }
 
 void TParser::ExpectKind(TokenKind kind) const {
   if (kind_ == kind) return;
@@ -246,16 +319,16 @@ void TParser::ExpectKeyword(std::string_view word) const {
   if (!IsKeyword(word)) Fail(FormatMessage(messages::kSymbolExpected, word));
 }
 
-std::string TParser::TakeDottedName() {
+std::string_view TParser::TakeDottedName() {
   ExpectKind(TokenKind::NameToken);
   const std::uint8_t* const buffer = buffer_.get();
   while (buffer[scan_] == '.') {
     ++scan_;
-    if (!IsLetter(buffer[scan_])) Fail(messages::kIdentifierExpected);
+    if (!Is(buffer[scan_], kNameStart)) Fail(messages::kIdentifierExpected);
     ++scan_;
-    while (IsNameChar(buffer[scan_])) ++scan_;
+    scan_ += NameRun(buffer + scan_);
   }
-  return CurrentText();
+  return CurrentTextView();
 }
 
 void TParser::ReadHexBlock(TStream& sink) {

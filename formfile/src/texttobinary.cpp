@@ -59,6 +59,8 @@ class TextConverter {
   TParser& parser_;
   TWriter& writer_;
   int depth_ = 0;
+  std::string property_name_;  // of the property being converted
+  std::string string_value_;   // of the string value being converted
 };
 
 void TextConverter::ConvertObject() {
@@ -120,16 +122,27 @@ std::int32_t TextConverter::ConvertPosition() {
 // A dotted name (blanks allowed around the dots), "=", a value.
 void TextConverter::ConvertProperty() {
   parser_.ExpectKind(TokenKind::NameToken);
-  std::string name = parser_.CurrentText();
-  parser_.Advance();
-  while (AtCharacter('.')) {
+  const std::uint8_t next = parser_.PeekNextByte();
+  if (next != 0 && next != '.') {
+    // Most names stand alone, and it shows before the next token is taken.
+    // That token begins in the buffer, so taking it needs no refill and
+    // leaves the name where it stands, to go out from there.
+    const std::string_view name = parser_.CurrentTextView();
     parser_.Advance();
-    parser_.ExpectKind(TokenKind::NameToken);
-    name += '.';
-    name += parser_.CurrentText();
+    writer_.EmitName(name);
+  } else {
+    // Built in a string kept from property to property: no allocation for each.
+    property_name_.assign(parser_.CurrentTextView());
     parser_.Advance();
+    while (AtCharacter('.')) {
+      parser_.Advance();
+      parser_.ExpectKind(TokenKind::NameToken);
+      property_name_ += '.';
+      property_name_ += parser_.CurrentTextView();
+      parser_.Advance();
+    }
+    writer_.EmitName(property_name_);
   }
-  writer_.EmitName(name);
   parser_.ExpectKind(CharToken('='));
   parser_.Advance();
   ConvertValue();
@@ -169,14 +182,14 @@ void TextConverter::ConvertValue() {
 
 // String tokens joined by "+", written as one value.
 void TextConverter::ConvertString() {
-  std::string value = parser_.CurrentText();
+  string_value_.assign(parser_.CurrentTextView());
   while (parser_.Advance() == CharToken('+')) {
     parser_.Advance();
     parser_.ExpectKind(TokenKind::StringToken);
-    value += parser_.CurrentText();
+    string_value_ += parser_.CurrentTextView();
   }
   // A ShortString up to 255 bytes, a LongString beyond.
-  writer_.EmitString(value);
+  writer_.EmitString(string_value_);
 }
 
 // "(" values separated by blanks ")". Leaves the ")" current.
@@ -195,7 +208,7 @@ void TextConverter::ConvertSet() {
   if (!AtCharacter(']')) {
     for (;;) {
       parser_.ExpectKind(TokenKind::NameToken);
-      writer_.EmitName(parser_.CurrentText());
+      writer_.EmitName(parser_.CurrentTextView());
       if (parser_.Advance() == CharToken(']')) break;
       parser_.ExpectKind(CharToken(','));
       parser_.Advance();

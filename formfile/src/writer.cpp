@@ -47,7 +47,7 @@ void TWriter::Release() {
   output_.Flush();
 }
 
-void TWriter::EmitBytes(const void* bytes, std::size_t count) {
+void TWriter::EmitPiece(const void* bytes, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(bytes);
   while (count > 0) {
     if (used_ == capacity_) Flush();
@@ -59,11 +59,6 @@ void TWriter::EmitBytes(const void* bytes, std::size_t count) {
   }
 }
 
-void TWriter::EmitTag(ValueTag tag) {
-  const std::uint8_t byte = TagByte(tag);
-  EmitBytes(&byte, 1);
-}
-
 void TWriter::EmitSignature() { EmitBytes(kFormSignature, sizeof kFormSignature); }
 
 void TWriter::EmitObjectPrefix(std::uint8_t flags, std::int32_t position) {
@@ -73,7 +68,7 @@ void TWriter::EmitObjectPrefix(std::uint8_t flags, std::int32_t position) {
   if (flags & PositionFlag) EmitInteger(position);
 }
 
-void TWriter::EmitName(std::string_view name) {
+void TWriter::EmitLongName(std::string_view name) {
   const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
   EmitBytes(&length, 1);
   EmitBytes(name.data(), length);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace formfile {
 class TWriter {
  public:
   static constexpr std::size_t kBufferSize = 4096;
+  // Pieces up to this size are copied without a call.
+  static constexpr std::size_t kSmallPiece = 64;
 
   explicit TWriter(TStream& output, std::size_t buffer_size = kBufferSize);
   // Hands what is still buffered to the output when Release has not run;
@@ -28,8 +31,25 @@ class TWriter {
   void EmitSignature();
   // Writes a prefix only when a flag is set; the position only with PositionFlag.
   void EmitObjectPrefix(std::uint8_t flags, std::int32_t position);
-  void EmitName(std::string_view name);  // cut to 255 bytes
-  void EmitTag(ValueTag tag);
+  void EmitName(std::string_view name) {  // cut to 255 bytes
+    // The length byte and a short name that fit the room left: together.
+    if (name.size() < kSmallPiece && name.size() < capacity_ - used_) {
+      buffer_[used_] = static_cast<std::uint8_t>(name.size());
+      CopySmallPiece(buffer_.get() + used_ + 1, reinterpret_cast<const std::uint8_t*>(name.data()),
+                     name.size());
+      used_ += 1 + name.size();
+      return;
+    }
+    EmitLongName(name);
+  }
+  void EmitTag(ValueTag tag) {
+    if (used_ < capacity_) {
+      buffer_[used_++] = TagByte(tag);
+    } else {
+      const std::uint8_t byte = TagByte(tag);
+      EmitPiece(&byte, 1);
+    }
+  }
   void EmitInteger(std::int32_t value);  // the smallest integer tag that holds it
   void EmitFloat(const Extended& value);
   void EmitString(std::string_view text);  // ShortString up to 255 bytes, else LongString
@@ -44,7 +64,15 @@ class TWriter {
   // any size costs no memory; otherwise it is gathered in memory first. When
   // the producer fails, nothing of the value stays in the output.
   void EmitBinary(const std::function<void(TStream&)>& producer);
-  void EmitBytes(const void* bytes, std::size_t count);
+  void EmitBytes(const void* bytes, std::size_t count) {
+    // Most pieces are small and fit the room left: a few moves, no call.
+    if (count <= kSmallPiece && count <= capacity_ - used_) {
+      CopySmallPiece(buffer_.get() + used_, static_cast<const std::uint8_t*>(bytes), count);
+      used_ += count;
+      return;
+    }
+    EmitPiece(bytes, count);
+  }
 
   // Hands the buffered bytes to the output and flushes it: EWriteError
   // "Stream write error" when it takes fewer. Runs once.
@@ -52,6 +80,36 @@ class TWriter {
 
  private:
   void Flush();
+  // Copies up to kSmallPiece bytes with two overlapping moves of a fixed
+  // size, which compilers turn into a few loads and stores, where a copy of a
+  // variable size would be a call or a slow string instruction.
+  static void CopySmallPiece(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count >= 16) {
+      if (count > 32) {
+        std::memcpy(to, from, 32);
+        std::memcpy(to + count - 32, from + count - 32, 32);
+      } else {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+      }
+    } else if (count >= 4) {
+      if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+      } else {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+      }
+    } else if (count > 0) {
+      to[0] = from[0];
+      to[count / 2] = from[count / 2];
+      to[count - 1] = from[count - 1];
+    }
+  }
+  // EmitBytes for larger pieces, and for pieces that fill the buffer: it
+  // goes out whenever it is full and more bytes follow.
+  void EmitPiece(const void* bytes, std::size_t count);
+  void EmitLongName(std::string_view name);
   // Where the next byte emitted will stand in the output.
   std::int64_t OutputPosition() const {
     return origin_ + static_cast<std::int64_t>(handed_ + used_);
