@@ -10,6 +10,7 @@
 #include "bytescan.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
+#include "hexdigits.h"
 #include "littleendian.h"
 #include "nesting.h"
 #include "numbertext.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::size_t kStringLineBytes = 64;  // bytes of a string value per line
 constexpr std::size_t kHexLineBytes = 32;     // bytes of a binary value per line
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kLineEnd = "\r\n";
 // A line end and the spaces of 62 levels of indentation.
 constexpr std::string_view kLineStarts =
@@ -272,50 +272,26 @@ class Renderer {
         line_start.assign(kLineEnd);
         line_start.append(2 * static_cast<std::size_t>(indent_depth_), ' ');
       }
-      std::uint8_t chunk[kHexLineBytes];
       char digits[2 * kHexLineBytes];
       while (count > 0) {
         PutText(line_start);
         const std::size_t n = count < static_cast<std::int32_t>(kHexLineBytes)
                                   ? static_cast<std::size_t>(count)
                                   : kHexLineBytes;
-        reader_.FetchBytes(chunk, n);
-        HexText(chunk, n, digits);
-        PutText(std::string_view(digits, 2 * n));
+        const auto* const chunk =
+            reinterpret_cast<const std::uint8_t*>(reader_.FetchView(n).data());
+        // Into the writer's buffer where it has the room, else through it.
+        if (std::uint8_t* const room = writer_.Room(2 * n)) {
+          HexFromBytes(chunk, n, reinterpret_cast<char*>(room));
+          writer_.Commit(2 * n);
+        } else {
+          HexFromBytes(chunk, n, digits);
+          PutText(std::string_view(digits, 2 * n));
+        }
         count -= static_cast<std::int32_t>(n);
       }
     }
     PutText("}");
-  }
-
-  // Two digits per byte from "0123456789ABCDEF", high nibble first, into
-  // `digits` (room for 2 * n). Four bytes at a time: their nibbles are spread
-  // to one per byte of a 64-bit word and turned into digits together.
-  static void HexText(const std::uint8_t* bytes, std::size_t n, char* digits) {
-    constexpr std::uint64_t kLowNibbles = 0x000F000F000F000Full;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      std::uint64_t spread = static_cast<std::uint64_t>(bytes[i]) |
-                             static_cast<std::uint64_t>(bytes[i + 1]) << 16 |
-                             static_cast<std::uint64_t>(bytes[i + 2]) << 32 |
-                             static_cast<std::uint64_t>(bytes[i + 3]) << 48;
-      // Byte 2k holds the high nibble of byte k, byte 2k + 1 its low nibble.
-      const std::uint64_t nibbles = (spread >> 4 & kLowNibbles) | (spread & kLowNibbles) << 8;
-      // '0' + n, and 7 more where n is 10 or above (bit 4 of n + 6).
-      const std::uint64_t letters = (nibbles + 6 * kOnes) >> 4 & kOnes;
-      spread = nibbles + '0' * kOnes + 7 * letters;
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(digits + 2 * i, &spread, 8);  // byte k of the word is digit k
-      } else {
-        for (std::size_t k = 0; k < 8; ++k)
-          digits[2 * i + k] = static_cast<char>(spread >> (8 * k));
-      }
-    }
-    for (; i < n; ++i) {
-      digits[2 * i] = kHexDigits[bytes[i] >> 4];
-      digits[2 * i + 1] = kHexDigits[bytes[i] & 15];
-    }
   }
 
   // Quoted runs and #codes, at most 64 bytes of the value per line (63 when

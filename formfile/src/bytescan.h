@@ -1,6 +1,7 @@
 // Scans over runs of text bytes sixteen at a time where the machine has SSE2
 // (every x86-64), eight at a time in a word on other little-endian machines,
-// and one at a time elsewhere, with the same results.
+// and one at a time elsewhere, with the same results. FORMFILE_NO_SIMD leaves
+// SSE2 aside, so that the other paths can be tested on any machine.
 #pragma once
 
 #include <bit>
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -43,7 +44,7 @@ inline std::size_t FirstMarked(std::uint64_t marks) {
 // nothing at or beyond `limit`.
 inline std::size_t QuotableRun(const std::uint8_t* bytes, std::size_t limit) {
   std::size_t n = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
   const __m128i below_32 = _mm_set1_epi8(31);
   const __m128i apostrophes = _mm_set1_epi8('\'');
   for (; n + 16 <= limit; n += 16) {
@@ -73,7 +74,7 @@ inline std::size_t QuotableRun(const std::uint8_t* bytes, std::size_t limit) {
 // must be such a byte, and 15 readable bytes after it.
 inline std::size_t PlainStretch(const std::uint8_t* bytes) {
   std::size_t n = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
   const __m128i zeros = _mm_setzero_si128();
   const __m128i returns = _mm_set1_epi8('\r');
   const __m128i feeds = _mm_set1_epi8('\n');
@@ -107,7 +108,7 @@ inline std::size_t PlainStretch(const std::uint8_t* bytes) {
 // bytes after it.
 inline std::size_t NameRun(const std::uint8_t* bytes) {
   std::size_t n = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
   const __m128i small_letters = _mm_set1_epi8(0x20);
   const __m128i letter_a = _mm_set1_epi8('a');
   const __m128i letter_span = _mm_set1_epi8(25);
@@ -121,10 +122,10 @@ inline std::size_t NameRun(const std::uint8_t* bytes) {
     // and no other byte a letter.
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(block, small_letters), letter_a);
     const __m128i digit = _mm_sub_epi8(block, digit_0);
-    const __m128i in_name = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letter_span), letter),
-                     _mm_cmpeq_epi8(_mm_min_epu8(digit, digit_span), digit)),
-        _mm_cmpeq_epi8(block, underscores));
+    const __m128i in_name =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letter_span), letter),
+                                  _mm_cmpeq_epi8(_mm_min_epu8(digit, digit_span), digit)),
+                     _mm_cmpeq_epi8(block, underscores));
     const auto outside = ~static_cast<unsigned>(_mm_movemask_epi8(in_name)) & 0xFFFFu;
     if (outside != 0) return n + static_cast<std::size_t>(std::countr_zero(outside));
   }

@@ -335,7 +335,8 @@ void TParser::ReadHexBlock(TStream& sink) {
   std::uint8_t chunk[kHexChunk];
   PassBlanks();
   while (buffer_[scan_] != '}') {
-    const std::size_t count = BytesFromHex(buffer_.get() + scan_, chunk, kHexChunk);
+    // The stop mark ends the digits, and the buffer has room behind it.
+    const std::size_t count = BytesFromPaddedHex(buffer_.get() + scan_, chunk, kHexChunk);
     if (count == 0) Fail(messages::kInvalidBinary);
     sink.WriteBuffer(chunk, count);
     scan_ += 2 * count;
@@ -346,16 +347,7 @@ void TParser::ReadHexBlock(TStream& sink) {
 
 std::size_t TParser::BytesFromHex(const std::uint8_t* text, std::uint8_t* output,
                                   std::size_t maximum) {
-  std::size_t count = 0;
-  while (count < maximum) {
-    const std::uint8_t high = kHexDigitValues[text[0]];
-    if (high == kNotHexDigit) break;
-    const std::uint8_t low = kHexDigitValues[text[1]];
-    if (low == kNotHexDigit) break;
-    output[count++] = static_cast<std::uint8_t>(high << 4 | low);
-    text += 2;
-  }
-  return count;
+  return formfile::BytesFromHex(text, output, maximum);
 }
 
 }  // namespace formfile

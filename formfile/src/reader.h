@@ -96,6 +96,9 @@ class TReader {
   // `element` as soon as it is read, up to the empty name that ends the set.
   void FetchSet(const std::function<void(std::string)>& element);
   void FetchBytes(void* bytes, std::size_t count);
+  // The same for at most 255 bytes, as a view into the buffer or, for bytes
+  // that cross a refill, into a scratch area; valid until the next call.
+  std::string_view FetchView(std::size_t count) { return FetchShortView(count); }
   // Consumes one value of any kind, the tag's high bit ignored; a value nested
   // deeper than kMaxNestingDepth fails with EReadError "Nesting too deep".
   void SkipOneValue();

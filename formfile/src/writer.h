@@ -74,6 +74,14 @@ class TWriter {
     EmitPiece(bytes, count);
   }
 
+  // Room for `count` more bytes in the buffer, to be filled in place and then
+  // taken with Commit(count); nullptr when the buffer has less room left
+  // (EmitBytes then).
+  std::uint8_t* Room(std::size_t count) {
+    return count <= capacity_ - used_ ? buffer_.get() + used_ : nullptr;
+  }
+  void Commit(std::size_t count) { used_ += count; }
+
   // Hands the buffered bytes to the output and flushes it: EWriteError
   // "Stream write error" when it takes fewer. Runs once.
   void Release();
