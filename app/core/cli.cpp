@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/core/batch.h"
 #include "app/core/dispatch.h"
 #include "app/core/resultline.h"
 #include "formfile/binarytotext.h"
@@ -28,6 +29,7 @@ constexpr std::string_view kUsage =
     "\n"
     "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
     "PATH.dfm.\n"
+    "--batch -j N converts N files at once (1 when not given); the lines keep the PATHs' order.\n"
     "FILE may be - for standard input. With --to-text, a FILE that is no form resource file is\n"
     "written through unchanged, so that git can use it as a diff text conversion.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
@@ -57,20 +59,14 @@ void PrintResultLine(const std::string& path, bool success, const std::string& r
   std::fflush(stdout);
 }
 
-int RunBatch(const std::vector<std::string>& paths) {
+int RunBatch(const std::vector<std::string>& paths, int jobs) {
   const bool colours = ColoursWanted();
   bool all_succeeded = true;
-  for (const std::string& path : paths) {
-    TOutcome outcome;
-    try {
-      outcome = ConvertPath(path);
-    } catch (const std::exception& error) {
-      // A bad text form does not stop a batch here: its line carries the message.
-      outcome = TOutcome::Failed(error.what());
-    }
-    PrintResultLine(path, outcome.success, outcome.reason, colours);
+  // A bad text form does not stop a batch here: its line carries the message.
+  ConvertBatch(paths, jobs, [&](std::size_t index, const TOutcome& outcome) {
+    PrintResultLine(paths[index], outcome.success, outcome.reason, colours);
     all_succeeded = all_succeeded && outcome.success;
-  }
+  });
   return all_succeeded ? kExitSuccess : kExitFailure;
 }
 
@@ -132,7 +128,7 @@ int RunCommandLine(const TCommandLine& command) {
     case TCommandLine::Mode::Desktop:
       break;  // not a command-line mode
     case TCommandLine::Mode::Batch:
-      return RunBatch(command.paths);
+      return RunBatch(command.paths, command.jobs);
     case TCommandLine::Mode::ToText:
       return RunConversion(command.paths.front(), true);
     case TCommandLine::Mode::ToDfm:

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstring>
@@ -11,7 +12,9 @@ namespace formfile {
 
 namespace {
 
-char decimal_point = '.';
+// The separator a thread begins with, and the calling thread's own.
+std::atomic<char> startup_decimal_point{'.'};
+thread_local char decimal_point = startup_decimal_point.load(std::memory_order_relaxed);
 
 LeadBytes& MutableLeadBytes() {
   static LeadBytes table;
@@ -50,7 +53,9 @@ LeadBytes LeadBytesForCharset(std::string_view charset) {
 void InitSettingsFromLocale() {
   const std::lconv* conventions = std::localeconv();
   const char* separator = conventions != nullptr ? conventions->decimal_point : nullptr;
-  SetDecimalPoint(separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.');
+  const char point = separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.';
+  startup_decimal_point.store(point, std::memory_order_relaxed);
+  SetDecimalPoint(point);
   const char* charset = nl_langinfo(CODESET);
   SetLeadByteTable(LeadBytesForCharset(charset != nullptr ? charset : ""));
 }

@@ -164,11 +164,12 @@ bool THandleStream::CanRewrite() {
 
 TBufferedHandleStream::~TBufferedHandleStream() { ReleaseBlocks(); }
 
-void TBufferedHandleStream::ReleaseBlocks() noexcept {
+void TBufferedHandleStream::ReleaseBlocks(bool give_back) noexcept {
   SendHeld();
-  if (ahead_next_ != ahead_end_)
+  if (give_back && ahead_next_ != ahead_end_)
     THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
   ahead_next_ = ahead_end_ = 0;
+  at_end_ = false;
 }
 
 bool TBufferedHandleStream::SendHeld() noexcept {
@@ -187,9 +188,13 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
     if (ahead_next_ == ahead_end_) {
       // Large pieces go straight to the caller; small ones through a block.
       if (count - done >= kReadAhead) return done + THandleStream::Read(out + done, count - done);
+      // A block that came short ended at the end of the file: no read more
+      // until the position moves.
+      if (at_end_) break;
       if (!ahead_) ahead_.reset(new char[kReadAhead]);
       ahead_next_ = 0;
       ahead_end_ = THandleStream::Read(ahead_.get(), kReadAhead);
+      at_end_ = ahead_end_ < kReadAhead;
       if (ahead_end_ == 0) break;
     }
     const std::size_t take = std::min(count - done, ahead_end_ - ahead_next_);
@@ -207,6 +212,7 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
     THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
     ahead_next_ = ahead_end_ = 0;
   }
+  at_end_ = false;
   if (write_failed_) return 0;
   if (behind_used_ + count > kWriteBehind && !SendHeld()) return 0;
   if (count >= kWriteBehind) return THandleStream::Write(buffer, count);
@@ -234,6 +240,7 @@ std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin)
     offset -= unread;  // relative to the descriptor's own position, which is ahead
   }
   ahead_next_ = ahead_end_ = 0;
+  at_end_ = false;
   return THandleStream::Seek(offset, origin);
 }
 
@@ -260,7 +267,8 @@ int OpenLocked(const std::string& path, TFileStream::Mode mode) {
   bool usable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
   if (usable && create && (info.st_mode & 0222) == 0) usable = false;  // read-only
   if (usable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) usable = false;   // held elsewhere
-  if (usable && create && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) usable = false;
+  if (usable && create && S_ISREG(info.st_mode) && info.st_size != 0 && ::ftruncate(fd, 0) != 0)
+    usable = false;
   if (!usable) {
     ::close(fd);
     return -1;
@@ -281,7 +289,8 @@ TFileStream::TFileStream(const std::string& path, Mode mode)
 TFileStream::~TFileStream() {
   if (handle_ < 0) return;
   // Before the descriptor is closed: its number may be another file's at once.
-  ReleaseBlocks();
+  // What was read ahead need not go back to a descriptor about to close.
+  ReleaseBlocks(false);
   ::close(handle_);  // closing drops the lock
 }
 

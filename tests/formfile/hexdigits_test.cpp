@@ -37,7 +37,8 @@ TEST(HexDigits, PaddedDigitsReadAsThePlainOnes) {
       for (std::size_t i = 0; i < 40; ++i)
         text[i] = static_cast<std::uint8_t>(digits[(i * 7 + static_cast<std::size_t>(value)) % 22]);
       text[at] = static_cast<std::uint8_t>(value);
-      for (std::size_t maximum : {std::size_t{3}, std::size_t{8}, std::size_t{19}, std::size_t{30}}) {
+      for (std::size_t maximum :
+           {std::size_t{3}, std::size_t{8}, std::size_t{19}, std::size_t{30}}) {
         std::uint8_t plain[32] = {}, padded[32] = {};
         const std::size_t count = BytesFromHex(text.data(), plain, maximum);
         ASSERT_EQ(BytesFromPaddedHex(text.data(), padded, maximum), count)

@@ -11,6 +11,11 @@ namespace formfile {
 // single-byte character set and for UTF-8.
 using LeadBytes = std::bitset<256>;
 
+// The decimal separator is kept per thread, so that conversions may run on
+// several threads at once, each setting it for its own run: every thread
+// starts with the one the process was given at start-up
+// (InitSettingsFromLocale, or "."), and SetDecimalPoint changes it for the
+// calling thread alone.
 char DecimalPoint();
 void SetDecimalPoint(char separator);
 
@@ -23,8 +28,10 @@ void SetLeadByteTable(const LeadBytes& table);
 LeadBytes LeadBytesForCharset(std::string_view charset);
 
 // Sets DecimalPoint and LeadByteTable from the process's current C locale
-// (the caller has done setlocale(LC_ALL, "") or chosen a locale itself). A
-// separator that is not a single byte gives ".".
+// (the caller has done setlocale(LC_ALL, "") or chosen a locale itself): the
+// calling thread's separator, and the one every thread started afterwards
+// begins with. A separator that is not a single byte gives ".". Called at
+// start-up, before any other thread reads the settings.
 void InitSettingsFromLocale();
 
 // Saves DecimalPoint, sets "." and puts the saved value back when it goes out

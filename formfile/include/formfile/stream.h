@@ -124,9 +124,10 @@ class TBufferedHandleStream : public THandleStream {
   void Flush() override;
 
  protected:
-  // Sends what is held back and gives the unread bytes read ahead back to the
-  // descriptor, so that its own position is the stream's. Raises nothing.
-  void ReleaseBlocks() noexcept;
+  // Sends what is held back and, with `give_back`, gives the unread bytes
+  // read ahead back to the descriptor, so that its own position is the
+  // stream's. Raises nothing.
+  void ReleaseBlocks(bool give_back = true) noexcept;
 
  private:
   // Sends the block held back; false when this or an earlier one went out short.
@@ -135,6 +136,7 @@ class TBufferedHandleStream : public THandleStream {
   std::unique_ptr<char[]> ahead_;
   std::size_t ahead_end_ = 0;   // bytes read ahead into ahead_
   std::size_t ahead_next_ = 0;  // the next of them to deliver
+  bool at_end_ = false;         // the last block came short: the end is reached
   std::unique_ptr<char[]> behind_;
   std::size_t behind_used_ = 0;  // bytes held back in behind_
   bool write_failed_ = false;    // a block went out short: later writes fail

@@ -4,8 +4,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <map>
 
 #include "app/run_program.h"
 #include "temp_folder.h"
@@ -104,6 +106,59 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
   EXPECT_FALSE(fs::exists(At("Main.txt")));
   EXPECT_FALSE(fs::exists(At("Main.bak.txt")));
   EXPECT_FALSE(fs::exists(At("missing.dfm.txt")));
+}
+
+// Several files at once give what one after another gives: the same lines in
+// the order of the paths, the same status and the same files, also where
+// paths name the same file or one converts another's output.
+TEST_F(CommandLineTest, SeveralAtOnceAsOneAfterAnother) {
+  const std::string bad_text = "object Form1: TForm1\r\n  Left = )\r\nend\r\n";
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string name = i % 3 == 0 ? "F" + n + ".txt" : "F" + n + ".dfm";
+    files.emplace_back(name, i % 7 == 5 ? bad_text : i % 3 == 0 ? kText : kResource);
+    paths.push_back(name);
+  }
+  // The same file twice, a file and then its own output, and a missing one.
+  // The first is large, so that the second comes while it is converted.
+  std::string big = "object Big: TBig\r\n  Data = {";
+  for (int line = 0; line < 60000; ++line)
+    big += "\r\n    " + std::string(64, "0123456789ABCDEF"[line % 16]);
+  files[0].second = big + "}\r\nend\r\n";
+  paths.insert(paths.begin() + 1, "F0.txt");
+  paths.insert(paths.begin() + 3, "F0.txt.dfm");
+  paths.insert(paths.begin() + 9, "F1.dfm.txt");
+  paths.push_back("F2.dfm.txt");
+  paths.push_back("missing.dfm");
+  std::map<std::string, std::string> written[2];
+  std::string lines[2];
+  int status[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    const std::string folder = At("run" + std::to_string(run));
+    fs::create_directory(folder);
+    for (const auto& [name, content] : files) WriteFile(folder + "/" + name, content);
+    std::vector<std::string> args = {"--batch"};
+    if (run == 1) args.insert(args.end(), {"-j", "3"});
+    args.insert(args.end(), paths.begin(), paths.end());
+    ProgramOptions options;
+    options.folder = folder;
+    const ProgramResult result = Run(args, options);
+    lines[run] = result.out;
+    status[run] = result.status;
+    EXPECT_EQ(result.err, "");
+    for (const auto& entry : fs::directory_iterator(folder))
+      written[run][entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(status[1], status[0]);
+  EXPECT_EQ(status[0], 1);  // the bad text forms and the missing file
+  EXPECT_TRUE(written[1] == written[0]);
+  // Each output, and the outputs of three outputs.
+  EXPECT_EQ(written[0].size(), 2 * files.size() + 3);
+  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\n'),
+            static_cast<std::ptrdiff_t>(paths.size()));
 }
 
 TEST_F(CommandLineTest, ExistingOutputs) {
@@ -230,6 +285,12 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
       {{"--to-text"}, 2},
       {{"--to-dfm", "a", "b"}, 2},
       {{"--batch", "--to-text", "a"}, 2},
+      {{"--batch", "-j", "0", "a.dfm"}, 2},
+      {{"--batch", "-j257", "a.dfm"}, 2},
+      {{"--batch", "-jx", "a.dfm"}, 2},
+      {{"--batch", "-j"}, 2},
+      {{"-j", "2", "--to-text", "a.dfm"}, 2},
+      {{"-j", "2", "a.dfm"}, 2},
       {{"--help"}, 0},
       {{"--version"}, 0},
   };
