@@ -103,6 +103,23 @@ inline std::size_t PlainStretch(const std::uint8_t* bytes) {
 #endif
 }
 
+// The count of spaces from `bytes` on. There must be a byte that is no
+// space, and 7 readable bytes after it.
+inline std::size_t SpaceRun(const std::uint8_t* bytes) {
+  std::size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kSpaces = bytescan::kOnes * ' ';
+    for (;; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + n, 8);
+      // The lowest byte that differs from a space is the first one that is none.
+      if (word != kSpaces) return n + bytescan::FirstMarked(word ^ kSpaces);
+    }
+  }
+  while (bytes[n] == ' ') ++n;
+  return n;
+}
+
 // The count of bytes from `bytes` on that go on with a name: ASCII letters,
 // digits and "_". There must be a byte that is none of them, and 15 readable
 // bytes after it.

@@ -21,23 +21,37 @@ constexpr std::uint8_t kLastBlank = ' ';
 
 // What each byte can be in a token, as bits of one table entry.
 enum CharClass : std::uint8_t {
-  kNameStart = 1,   // a letter or "_": begins a name (NameRun goes on with it)
-  kDigit = 2,       // begins a number (with "-")
-  kNumberTail = 4,  // goes on with a number: digits, "+", "-", ".", "E", "e"
+  kDigit = 1,       // a decimal digit
+  kNumberTail = 2,  // goes on with a number: digits, "+", "-", ".", "E", "e"
 };
+
+// What a token that begins with a byte is.
+enum class TokenStart : std::uint8_t { Character, Name, Number, String, HexNumber, End };
 
 constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     const bool digit = c >= '0' && c <= '9';
     int bits = 0;
-    if (letter) bits |= kNameStart;
     if (digit) bits |= kDigit | kNumberTail;
     if (c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e') bits |= kNumberTail;
     classes[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(bits);
   }
   return classes;
+}();
+
+constexpr std::array<TokenStart, 256> kTokenStarts = [] {
+  std::array<TokenStart, 256> starts{};
+  for (int c = 0; c < 256; ++c) {
+    TokenStart start = TokenStart::Character;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') start = TokenStart::Name;
+    if ((c >= '0' && c <= '9') || c == '-') start = TokenStart::Number;
+    if (c == '\'' || c == '#') start = TokenStart::String;
+    if (c == '$') start = TokenStart::HexNumber;
+    if (c == kStopMark) start = TokenStart::End;
+    starts[static_cast<std::size_t>(c)] = start;
+  }
+  return starts;
 }();
 
 constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & what) != 0; }
@@ -115,25 +129,6 @@ void TParser::Refill() {
   buffer[scan_end_] = kStopMark;
 }
 
-void TParser::SkipSpaces() {
-  const std::uint8_t* const buffer = buffer_.get();
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight at a time: the first byte that is no space ends the run, the stop
-    // mark at the latest, and the buffer has room behind it for a word.
-    constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
-    for (;;) {
-      std::uint64_t word;
-      std::memcpy(&word, buffer + scan_, 8);
-      if (word != kSpaces) {
-        scan_ += static_cast<std::size_t>(std::countr_zero(word ^ kSpaces)) / 8;
-        return;
-      }
-      scan_ += 8;
-    }
-  }
-  while (buffer[scan_] == ' ') ++scan_;
-}
-
 void TParser::PassBlanks() {
   const std::uint8_t* const buffer = buffer_.get();
   for (;;) {
@@ -144,7 +139,7 @@ void TParser::PassBlanks() {
     if (c == kLineFeed) {
       // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
       line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-      SkipSpaces();  // the next line's indentation
+      scan_ += SpaceRun(buffer + scan_);  // the next line's indentation
     } else if (c == kStopMark) {
       --scan_;
       Refill();
@@ -156,48 +151,71 @@ void TParser::PassBlanks() {
 
 TokenKind TParser::Advance() {
   const std::uint8_t* const buffer = buffer_.get();
+  std::size_t p = scan_;
   // The blanks between most tokens, taken here: one space, or a line break
   // and the next line's indentation. PassBlanks takes all the others.
-  if (buffer[scan_] == ' ') {
-    ++scan_;
-  } else if (buffer[scan_] == kCarriageReturn && buffer[scan_ + 1] == kLineFeed) {
-    scan_ += 2;
+  if (buffer[p] == ' ') {
+    ++p;
+  } else if (buffer[p] == kCarriageReturn && buffer[p + 1] == kLineFeed) {
+    // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
     line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-    SkipSpaces();
+    p += 2;
+    p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
   }
-  if (buffer[scan_] <= kLastBlank) PassBlanks();
-  token_start_ = static_cast<std::ptrdiff_t>(scan_);
-  const std::uint8_t c = buffer[scan_];
-  // The kinds in the order of how often they come: names, character tokens
-  // ("=", "end" aside), numbers, strings.
-  if (Is(c, kNameStart)) {
-    ++scan_;
-    scan_ += NameRun(buffer + scan_);  // the stop mark ends it at the latest
-    kind_ = TokenKind::NameToken;
-  } else if (c == '-' || Is(c, kDigit)) {
-    ++scan_;
-    while (Is(buffer[scan_], kDigit)) ++scan_;
-    kind_ = TokenKind::IntegerToken;
-    // Delimited by the character set alone: "5-3" and "1.2.3" are single
-    // float tokens that ParseFloat rejects later.
-    while (Is(buffer[scan_], kNumberTail)) {
-      ++scan_;
-      kind_ = TokenKind::FloatToken;
+  if (buffer[p] <= kLastBlank) {
+    scan_ = p;
+    PassBlanks();
+    p = scan_;
+  }
+  token_start_ = static_cast<std::ptrdiff_t>(p);
+  switch (kTokenStarts[buffer[p]]) {
+    case TokenStart::Name:
+      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      kind_ = TokenKind::NameToken;
+      break;
+    case TokenStart::Character:
+      scan_ = p + 1;
+      kind_ = static_cast<TokenKind>(buffer[p]);
+      break;
+    case TokenStart::Number: {
+      // The value of the digits is taken as they are passed over; a token of
+      // "-" or nine digits at most cannot overflow it (see CurrentInteger).
+      std::int32_t value = 0;
+      ++p;
+      if (buffer[p - 1] != '-') value = buffer[p - 1] - '0';
+      while (Is(buffer[p], kDigit)) {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 10u +
+                                          static_cast<std::uint32_t>(buffer[p] - '0'));
+        ++p;
+      }
+      decimal_value_ = buffer[token_start_] == '-' ? -value : value;
+      kind_ = TokenKind::IntegerToken;
+      // Delimited by the character set alone: "5-3" and "1.2.3" are single
+      // float tokens that ParseFloat rejects later.
+      while (Is(buffer[p], kNumberTail)) {
+        ++p;
+        kind_ = TokenKind::FloatToken;
+      }
+      scan_ = p;
+      break;
     }
-  } else if (c == '\'' || c == '#') {
-    ScanString();
-    kind_ = TokenKind::StringToken;
-  } else if (c == '$') {
-    ++scan_;
-    while (kHexDigitValues[buffer[scan_]] != kNotHexDigit) ++scan_;
-    kind_ = TokenKind::IntegerToken;
-  } else if (c == kStopMark) {
-    // The scan position stays on the zero byte, so every later Advance
-    // yields EndOfInput again.
-    kind_ = TokenKind::EndOfInput;
-  } else {
-    ++scan_;
-    kind_ = static_cast<TokenKind>(c);
+    case TokenStart::String:
+      scan_ = p;
+      ScanString();
+      kind_ = TokenKind::StringToken;
+      break;
+    case TokenStart::HexNumber:
+      ++p;
+      while (kHexDigitValues[buffer[p]] != kNotHexDigit) ++p;
+      scan_ = p;
+      kind_ = TokenKind::IntegerToken;
+      break;
+    case TokenStart::End:
+      // The scan position stays on the zero byte, so every later Advance
+      // yields EndOfInput again.
+      scan_ = p;
+      kind_ = TokenKind::EndOfInput;
+      break;
   }
   return kind_;
 }
@@ -281,25 +299,22 @@ std::string_view TParser::TokenText() const {
 std::string TParser::CurrentText() const { return std::string(CurrentTextView()); }
 
 std::int32_t TParser::CurrentInteger() const {
-  if (kind_ != TokenKind::IntegerToken || token_start_ < 0) return ParseInteger(TokenText());
-  const auto start = static_cast<std::size_t>(token_start_);
-  const std::string_view text(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start);
-  // Up to nine decimal digits, with or without a minus, as most integers are:
-  // no overflow is possible, so they are taken here; the rest (and "-"
-  // alone) by ParseInteger. An integer token is "-", digits or "$" and hex.
-  const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (text.size() > sign && text.size() - sign <= 9 && text[0] != '$') {
-    std::int32_t value = 0;
-    for (std::size_t i = sign; i < text.size(); ++i) value = value * 10 + (text[i] - '0');
-    return sign != 0 ? -value : value;
+  if (kind_ == TokenKind::IntegerToken && token_start_ >= 0) {
+    // Up to nine decimal digits, with or without a minus, as most integers
+    // are: their value was taken while scanning and cannot have overflowed;
+    // the rest (and "-" alone) go to ParseInteger. An integer token is "-",
+    // digits or "$" and hex digits.
+    const auto start = static_cast<std::size_t>(token_start_);
+    const std::uint8_t first = buffer_[start];
+    const std::size_t digits = scan_ - start - (first == '-' ? 1 : 0);
+    if (first != '$' && digits >= 1 && digits <= 9) return decimal_value_;
   }
-  return ParseInteger(text);
+  return ParseInteger(TokenText());
 }
 
 Extended TParser::CurrentFloat() const { return ParseFloat(CurrentTextView()); }
 
-void TParser::ExpectKind(TokenKind kind) const {
-  if (kind_ == kind) return;
+void TParser::FailExpecting(TokenKind kind) const {
   switch (kind) {
     case TokenKind::NameToken:
       Fail(messages::kIdentifierExpected);
@@ -315,8 +330,8 @@ void TParser::ExpectKind(TokenKind kind) const {
   }
 }
 
-void TParser::ExpectKeyword(std::string_view word) const {
-  if (!IsKeyword(word)) Fail(FormatMessage(messages::kSymbolExpected, word));
+void TParser::FailExpectingKeyword(std::string_view word) const {
+  Fail(FormatMessage(messages::kSymbolExpected, word));
 }
 
 std::string_view TParser::TakeDottedName() {
@@ -324,7 +339,7 @@ std::string_view TParser::TakeDottedName() {
   const std::uint8_t* const buffer = buffer_.get();
   while (buffer[scan_] == '.') {
     ++scan_;
-    if (!Is(buffer[scan_], kNameStart)) Fail(messages::kIdentifierExpected);
+    if (kTokenStarts[buffer[scan_]] != TokenStart::Name) Fail(messages::kIdentifierExpected);
     ++scan_;
     scan_ += NameRun(buffer + scan_);
   }

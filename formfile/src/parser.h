@@ -72,6 +72,18 @@ class TParser {
     while (buffer[p] != 0 && buffer[p] <= ' ') ++p;
     return buffer[p];
   }
+  // Advance for a next token that PeekNextByte has shown to be a character
+  // token ("=", say): the same outcome, without a look at what it is.
+  void AdvanceToCharacter() {
+    const std::uint8_t* const buffer = buffer_.get();
+    std::size_t p = scan_;
+    for (; buffer[p] <= ' '; ++p)
+      if (buffer[p] == '\n')
+        line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+    token_start_ = static_cast<std::ptrdiff_t>(p);
+    scan_ = p + 1;
+    kind_ = static_cast<TokenKind>(buffer[p]);
+  }
   // ParseInteger / ParseFloat of the whole current text; EConvertError when
   // it does not convert.
   std::int32_t CurrentInteger() const;
@@ -88,9 +100,13 @@ class TParser {
   // Returns when the current token has the given kind; fails otherwise with
   // "Identifier expected", "String expected", "Number expected" or
   // "''c'' expected".
-  void ExpectKind(TokenKind kind) const;
+  void ExpectKind(TokenKind kind) const {
+    if (kind_ != kind) FailExpecting(kind);
+  }
   // Returns when IsKeyword(word); fails with "<word> expected" otherwise.
-  void ExpectKeyword(std::string_view word) const;
+  void ExpectKeyword(std::string_view word) const {
+    if (!IsKeyword(word)) FailExpectingKeyword(word);
+  }
   // For a name token: extends it over directly following ".name" parts (no
   // blanks around the dots) and returns the whole text, valid until the next
   // Advance.
@@ -120,9 +136,9 @@ class TParser {
   static constexpr std::size_t kWordSlack = 16;
 
   std::string_view TokenText() const;  // CurrentTextView for any kind
+  [[noreturn]] void FailExpecting(TokenKind kind) const;
+  [[noreturn]] void FailExpectingKeyword(std::string_view word) const;
   void PassBlanks();
-  // Passes over the spaces at the scan position (indentation, mostly).
-  void SkipSpaces();
   void Refill();
   void ScanString();
   // Inside a quoted run: moves the bytes up to the next zero, CR, LF or
@@ -141,6 +157,7 @@ class TParser {
   std::ptrdiff_t token_start_ = 0;
   std::ptrdiff_t string_end_ = 0;  // end of a string token's decoded value
   std::int32_t line_ = 1;
+  std::int32_t decimal_value_ = 0;  // of a decimal integer token, if short
   TokenKind kind_ = TokenKind::EndOfInput;
 };
 

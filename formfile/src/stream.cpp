@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "formfile/errors.h"
 
@@ -162,17 +165,104 @@ bool THandleStream::CanRewrite() {
 
 // ---------------------------------------------------------------- blocks
 
+// Writes whole blocks to a stream's descriptor on a thread of its own, one at
+// a time, while the stream fills the next one.
+class TBlockSender {
+ public:
+  explicit TBlockSender(THandleStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
+  ~TBlockSender() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  TBlockSender(const TBlockSender&) = delete;
+  TBlockSender& operator=(const TBlockSender&) = delete;
+
+  // Waits until the block handed on last has gone out; false when any block
+  // went out short.
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    sent_.wait(lock, [this] { return block_ == nullptr; });
+    return !failed_;
+  }
+  // Hands on a block, after Wait; it stays untouched until the next Wait.
+  void Send(const char* block, std::size_t count) {
+    {
+      const std::lock_guard lock(mutex_);
+      block_ = block;
+      count_ = count;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return block_ != nullptr || stopping_; });
+      if (block_ == nullptr) return;
+      const char* const block = block_;
+      const std::size_t count = count_;
+      lock.unlock();
+      const bool whole = stream_.THandleStream::Write(block, count) == count;
+      lock.lock();
+      if (!whole) failed_ = true;
+      block_ = nullptr;
+      sent_.notify_one();
+    }
+  }
+
+  THandleStream& stream_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a block to send, or the end
+  std::condition_variable sent_;  // the block is out
+  const char* block_ = nullptr;   // the block on its way, if any
+  std::size_t count_ = 0;
+  bool failed_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once everything else is there
+};
+
+TBufferedHandleStream::TBufferedHandleStream(int handle) : THandleStream(handle) {}
+
 TBufferedHandleStream::~TBufferedHandleStream() { ReleaseBlocks(); }
 
 void TBufferedHandleStream::ReleaseBlocks(bool give_back) noexcept {
   SendHeld();
+  sender_.reset();
   if (give_back && ahead_next_ != ahead_end_)
     THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
   ahead_next_ = ahead_end_ = 0;
   at_end_ = false;
 }
 
+void TBufferedHandleStream::WaitForSender() noexcept {
+  if (sender_ && !sender_->Wait()) write_failed_ = true;
+}
+
+bool TBufferedHandleStream::HandOn() {
+  if (!sender_) {
+    // Only an output of more than one block has a sender; a small one goes
+    // out at the end in one piece, as it always did.
+    if (!sending_) {
+      sending_.reset(new char[kWriteBehind]);
+      return SendHeld();
+    }
+    sender_ = std::make_unique<TBlockSender>(*this);
+  }
+  WaitForSender();
+  if (write_failed_) return false;
+  std::swap(behind_, sending_);
+  sender_->Send(sending_.get(), behind_used_);
+  behind_used_ = 0;
+  return true;
+}
+
 bool TBufferedHandleStream::SendHeld() noexcept {
+  WaitForSender();
   if (behind_used_ == 0) return !write_failed_;
   const std::size_t count = behind_used_;
   behind_used_ = 0;
@@ -181,7 +271,7 @@ bool TBufferedHandleStream::SendHeld() noexcept {
 }
 
 std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
-  if (behind_used_ != 0) SendHeld();
+  SendHeld();
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -214,8 +304,8 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
   }
   at_end_ = false;
   if (write_failed_) return 0;
-  if (behind_used_ + count > kWriteBehind && !SendHeld()) return 0;
-  if (count >= kWriteBehind) return THandleStream::Write(buffer, count);
+  if (count >= kWriteBehind) return SendHeld() ? THandleStream::Write(buffer, count) : 0;
+  if (behind_used_ + count > kWriteBehind && !HandOn()) return 0;
   if (!behind_) behind_.reset(new char[kWriteBehind]);
   std::memcpy(behind_.get() + behind_used_, buffer, count);
   behind_used_ += count;
@@ -223,6 +313,7 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
 }
 
 std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  WaitForSender();
   if (behind_used_ != 0) {
     // Asking where the stream stands does not send the block.
     if (origin == SeekOrigin::Current && offset == 0)

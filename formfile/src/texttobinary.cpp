@@ -128,7 +128,11 @@ void TextConverter::ConvertProperty() {
     // That token begins in the buffer, so taking it needs no refill and
     // leaves the name where it stands, to go out from there.
     const std::string_view name = parser_.CurrentTextView();
-    parser_.Advance();
+    if (next == '=') {
+      parser_.AdvanceToCharacter();
+    } else {
+      parser_.Advance();
+    }
     writer_.EmitName(name);
   } else {
     // Built in a string kept from property to property: no allocation for each.

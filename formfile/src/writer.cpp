@@ -74,7 +74,7 @@ void TWriter::EmitLongName(std::string_view name) {
   EmitBytes(name.data(), length);
 }
 
-void TWriter::EmitInteger(std::int32_t value) {
+void TWriter::EmitIntegerPiecewise(std::int32_t value) {
   std::uint8_t bytes[5];
   PutLittleEndian32(bytes + 1, static_cast<std::uint32_t>(value));
   std::size_t size = 4;

@@ -11,6 +11,7 @@
 
 #include "extended.h"
 #include "formfile/stream.h"
+#include "littleendian.h"
 #include "valuetag.h"
 
 namespace formfile {
@@ -50,7 +51,27 @@ class TWriter {
       EmitPiece(&byte, 1);
     }
   }
-  void EmitInteger(std::int32_t value);  // the smallest integer tag that holds it
+  void EmitInteger(std::int32_t value) {  // the smallest integer tag that holds it
+    if (capacity_ - used_ >= 5) {
+      std::uint8_t* const out = buffer_.get() + used_;
+      if (value >= -128 && value <= 127) {
+        out[0] = TagByte(ValueTag::Int8);
+        out[1] = static_cast<std::uint8_t>(value);
+        used_ += 2;
+      } else if (value >= -32768 && value <= 32767) {
+        out[0] = TagByte(ValueTag::Int16);
+        out[1] = static_cast<std::uint8_t>(value);
+        out[2] = static_cast<std::uint8_t>(value >> 8);
+        used_ += 3;
+      } else {
+        out[0] = TagByte(ValueTag::Int32);
+        PutLittleEndian32(out + 1, static_cast<std::uint32_t>(value));
+        used_ += 5;
+      }
+      return;
+    }
+    EmitIntegerPiecewise(value);
+  }
   void EmitFloat(const Extended& value);
   void EmitString(std::string_view text);  // ShortString up to 255 bytes, else LongString
   void EmitIdentifier(
@@ -118,6 +139,7 @@ class TWriter {
   // goes out whenever it is full and more bytes follow.
   void EmitPiece(const void* bytes, std::size_t count);
   void EmitLongName(std::string_view name);
+  void EmitIntegerPiecewise(std::int32_t value);
   // Where the next byte emitted will stand in the output.
   std::int64_t OutputPosition() const {
     return origin_ + static_cast<std::int64_t>(handed_ + used_);

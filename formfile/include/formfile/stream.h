@@ -101,20 +101,24 @@ class THandleStream : public TStream {
   int handle_;
 };
 
+class TBlockSender;
+
 // A stream on an open file descriptor that goes to the system in large
 // blocks: small reads are served from blocks of kReadAhead bytes read ahead,
 // small writes gather in a block of kWriteBehind bytes that goes out when it
-// is full, before any seek or read, at Flush and at release. Positions,
-// seeking and sizes behave as without the blocks; a failure of a write that
-// was held back shows at the Flush (or the seek) that sends it. The caller
-// keeps the descriptor; what is still held goes out when the stream is
-// released, and a failure there is swallowed (call Flush to see it).
+// is full, before any seek or read, at Flush and at release. From the second
+// full block on, full blocks go out on a thread of their own while the next
+// one fills, so that converting and writing overlap. Positions, seeking and
+// sizes behave as without the blocks; a failure of a write that was held
+// back shows at the next write, Flush or resize. The caller keeps the
+// descriptor; what is still held goes out when the stream is released, and a
+// failure there is swallowed (call Flush to see it).
 class TBufferedHandleStream : public THandleStream {
  public:
   static constexpr std::size_t kReadAhead = 64 * 1024;
   static constexpr std::size_t kWriteBehind = 256 * 1024;
 
-  explicit TBufferedHandleStream(int handle) : THandleStream(handle) {}
+  explicit TBufferedHandleStream(int handle);
   ~TBufferedHandleStream() override;
 
   std::size_t Read(void* buffer, std::size_t count) override;
@@ -130,16 +134,24 @@ class TBufferedHandleStream : public THandleStream {
   void ReleaseBlocks(bool give_back = true) noexcept;
 
  private:
-  // Sends the block held back; false when this or an earlier one went out short.
+  // Sends the block held back, after any block on its way; false when this
+  // or an earlier one went out short.
   bool SendHeld() noexcept;
+  // Waits until a block on its way has gone out.
+  void WaitForSender() noexcept;
+  // Hands the full block on to go out in the background; false when an
+  // earlier one went out short.
+  bool HandOn();
 
   std::unique_ptr<char[]> ahead_;
   std::size_t ahead_end_ = 0;   // bytes read ahead into ahead_
   std::size_t ahead_next_ = 0;  // the next of them to deliver
   bool at_end_ = false;         // the last block came short: the end is reached
   std::unique_ptr<char[]> behind_;
-  std::size_t behind_used_ = 0;  // bytes held back in behind_
-  bool write_failed_ = false;    // a block went out short: later writes fail
+  std::size_t behind_used_ = 0;           // bytes held back in behind_
+  bool write_failed_ = false;             // a block went out short: later writes fail
+  std::unique_ptr<char[]> sending_;       // the block on its way out
+  std::unique_ptr<TBlockSender> sender_;  // from the first full block on
 };
 
 // A stream on a named file, kept from others while it is open: an exclusive
