@@ -1,5 +1,6 @@
 // Start-up only: the command-line mode when its options are given, else the
 // desktop utility, a program of its own beside this one.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,17 +15,30 @@
 
 namespace {
 
-// Where the desktop utility lies, relative to this program's folder.
+// Where an installed desktop utility lies, relative to this program's
+// folder (the build sets it from the install folders).
 #ifndef VORMFLIP_DESKTOP_PROGRAM
 #define VORMFLIP_DESKTOP_PROGRAM "vormflip-desktop"
 #endif
 
+// The desktop utility that belongs to this program: the one beside it (in the
+// build tree, or a folder that holds both), else the installed one. When
+// neither is there, the one beside it, for the message.
+std::string DesktopProgram() {
+  const std::string self = vormflip::ExecutablePath();
+  const std::string folder = self.substr(0, self.rfind('/') + 1);
+  const std::string beside = folder + "vormflip-desktop";
+  const std::string installed = folder + VORMFLIP_DESKTOP_PROGRAM;
+  struct stat status;
+  if (::stat(beside.c_str(), &status) != 0 && ::stat(installed.c_str(), &status) == 0)
+    return installed;
+  return beside;
+}
+
 // Replaces this process by the desktop utility with the paths; returns only
 // when it cannot be started.
 int StartDesktop(char* program, const std::vector<std::string>& paths) {
-  const std::string self = vormflip::ExecutablePath();
-  const std::string folder = self.substr(0, self.rfind('/') + 1);
-  const std::string desktop = folder + VORMFLIP_DESKTOP_PROGRAM;
+  const std::string desktop = DesktopProgram();
   // The desktop utility keeps this program's name, which gives the
   // application its title; "--" keeps every path a path.
   std::vector<char*> argv{program, const_cast<char*>("--")};

@@ -25,13 +25,15 @@ constexpr std::string_view kUsage =
     "       vormflip --batch [--] PATH...      converts each PATH next to itself, a line per PATH\n"
     "       vormflip --to-text FILE            the text form of a form resource file, on stdout\n"
     "       vormflip --to-dfm FILE             the form resource file of a text form, on stdout\n"
+    "       vormflip --textconv FILE           --to-text for git's diff, never failing on a form\n"
     "       vormflip --help | --version\n"
     "\n"
     "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
     "PATH.dfm.\n"
     "--batch -j N converts N files at once (1 when not given); the lines keep the PATHs' order.\n"
-    "FILE may be - for standard input. With --to-text, a FILE that is no form resource file is\n"
-    "written through unchanged, so that git can use it as a diff text conversion.\n"
+    "FILE may be - for standard input. --to-text writes a FILE that is no form resource file\n"
+    "through unchanged, and --to-dfm one that is, so that both can serve as a git filter.\n"
+    "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
 
 void Write(std::FILE* stream, std::string_view text) {
@@ -92,6 +94,12 @@ bool IsFormResource(formfile::TStream& input) {
   return got == 3 && start[0] == 0xFF && start[1] == 0x0A && start[2] == 0x00;
 }
 
+// Copies the rest of the input to the output as it is.
+void CopyThrough(formfile::TStream& input, formfile::TStream& output) {
+  char block[65536];
+  while (const std::size_t got = input.Read(block, sizeof block)) output.WriteBuffer(block, got);
+}
+
 // Standard output goes to the system in large blocks. With --to-dfm, a
 // regular file that is not opened for appending and stands at its end (as
 // after "> out.dfm") receives the form resource file as it is made, behind a
@@ -103,20 +111,68 @@ int RunConversion(const std::string& file, bool to_text) {
   try {
     std::unique_ptr<formfile::TStream> input = OpenInput(file);
     formfile::TBufferedHandleStream output(STDOUT_FILENO);
-    if (!to_text) {
-      formfile::TextToResource(*input, output);
-    } else if (IsFormResource(*input)) {
+    // Each direction passes what is already its result through unchanged: a
+    // text form kept as .dfm, or a form resource file committed before a git
+    // filter was set up.
+    if (IsFormResource(*input) != to_text) {
+      CopyThrough(*input, output);
+      output.Flush();
+    } else if (to_text) {
       formfile::ResourceToText(*input, output);
     } else {
-      // Not a form resource file (a text form kept as .dfm, say): as it is.
-      char block[65536];
-      while (const std::size_t got = input->Read(block, sizeof block))
-        output.WriteBuffer(block, got);
-      output.Flush();
+      formfile::TextToResource(*input, output);
     }
   } catch (const std::exception& error) {
     Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");
     return kExitFailure;
+  }
+  return kExitSuccess;
+}
+
+// Standard output that remembers whether what was written so far ends with a
+// line break.
+class TTextOutput : public formfile::THandleStream {
+ public:
+  TTextOutput() : THandleStream(STDOUT_FILENO) {}
+
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const std::size_t put = THandleStream::Write(buffer, count);
+    if (put > 0) at_line_start_ = static_cast<const char*>(buffer)[put - 1] == '\n';
+    return put;
+  }
+  bool AtLineStart() const { return at_line_start_; }
+
+ private:
+  bool at_line_start_ = true;
+};
+
+// The text git shows for one version of a file: the text form of a form
+// resource file, anything else as it is. A form that stops converting keeps
+// the text written up to that point and gets one more line that says why, and
+// the status stays 0, so that one damaged form never hides the rest of a
+// history. Only a file that cannot be read at all fails.
+int RunTextConversion(const std::string& file) {
+  std::unique_ptr<formfile::TStream> input;
+  try {
+    input = OpenInput(file);
+  } catch (const std::exception& error) {
+    Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");
+    return kExitFailure;
+  }
+  TTextOutput output;
+  try {
+    if (IsFormResource(*input)) {
+      formfile::ResourceToText(*input, output);
+    } else {
+      CopyThrough(*input, output);
+    }
+  } catch (const std::exception& error) {
+    // The line ends as the text form's lines do.
+    const std::string line_break = "\r\n";
+    const std::string stopped = (output.AtLineStart() ? "" : line_break) +
+                                "vormflip: the conversion stopped here: " + error.what() +
+                                line_break;
+    output.Write(stopped.data(), stopped.size());
   }
   return kExitSuccess;
 }
@@ -133,6 +189,8 @@ int RunCommandLine(const TCommandLine& command) {
       return RunConversion(command.paths.front(), true);
     case TCommandLine::Mode::ToDfm:
       return RunConversion(command.paths.front(), false);
+    case TCommandLine::Mode::TextConv:
+      return RunTextConversion(command.paths.front());
     case TCommandLine::Mode::Help:
       Write(stdout, kUsage);
       return kExitSuccess;

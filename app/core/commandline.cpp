@@ -12,9 +12,10 @@ struct TOption {
   TCommandLine::Mode mode;
 };
 constexpr TOption kOptions[] = {
-    {"--batch", TCommandLine::Mode::Batch},  {"--to-text", TCommandLine::Mode::ToText},
-    {"--to-dfm", TCommandLine::Mode::ToDfm}, {"--help", TCommandLine::Mode::Help},
-    {"-h", TCommandLine::Mode::Help},        {"--version", TCommandLine::Mode::Version},
+    {"--batch", TCommandLine::Mode::Batch},     {"--to-text", TCommandLine::Mode::ToText},
+    {"--to-dfm", TCommandLine::Mode::ToDfm},    {"--textconv", TCommandLine::Mode::TextConv},
+    {"--help", TCommandLine::Mode::Help},       {"-h", TCommandLine::Mode::Help},
+    {"--version", TCommandLine::Mode::Version},
 };
 
 TCommandLine Usage(std::string problem) {
@@ -62,7 +63,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     for (const TOption& known : kOptions)
       if (argument == known.name) option = &known;
     if (option == nullptr) return Usage("unknown option " + argument);
-    if (mode_given) return Usage("only one of --batch, --to-text, --to-dfm, --help, --version");
+    if (mode_given)
+      return Usage("only one of --batch, --to-text, --to-dfm, --textconv, --help, --version");
     command.mode = option->mode;
     mode_given = true;
   }
@@ -74,7 +76,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       break;
     case TCommandLine::Mode::ToText:
     case TCommandLine::Mode::ToDfm:
-      if (command.paths.size() != 1) return Usage("--to-text and --to-dfm take exactly one FILE");
+    case TCommandLine::Mode::TextConv:
+      if (command.paths.size() != 1)
+        return Usage("--to-text, --to-dfm and --textconv take exactly one FILE");
       break;
     case TCommandLine::Mode::Help:
     case TCommandLine::Mode::Version:

@@ -16,7 +16,7 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kMaxJobs = 256;
 
 struct TCommandLine {
-  enum class Mode { Desktop, Batch, ToText, ToDfm, Help, Version, Usage };
+  enum class Mode { Desktop, Batch, ToText, ToDfm, TextConv, Help, Version, Usage };
   Mode mode = Mode::Desktop;
   std::vector<std::string> paths;  // the files, exactly as given
   int jobs = 1;                    // --batch: files converted at once (-j N)

@@ -1,6 +1,7 @@
 # Shared part of the checks under a virtual X server: starts one on a free
-# display, and helpers to wait for windows and read them. Sourced, not run.
-# Exits 77 (skipped) when the X tools are missing.
+# display (of the size XVFB_SCREEN, 1024x768x24 unless set), and helpers to
+# wait for windows and read them. Sourced, not run. Exits 77 (skipped) when
+# the X tools are missing.
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -20,7 +21,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$work/display" \
+  2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break

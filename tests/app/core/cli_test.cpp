@@ -252,12 +252,18 @@ TEST_F(CommandLineTest, PipesAndStandardInput) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kResource);
 
-  // A text form kept under .dfm passes through --to-text unchanged (git textconv).
+  // What is already the result passes through unchanged: a text form kept
+  // under .dfm through --to-text, a form resource file through --to-dfm (both
+  // a git filter's cases).
   WriteFile(At("Kept.dfm"), kText);
   result = Run({"--to-text", "Kept.dfm"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kText);
   EXPECT_FALSE(fs::exists(At("Kept.dfm.txt")));
+  result = Run({"--to-dfm", "-"}, WithInput(kResource));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kResource);
+  EXPECT_EQ(result.err, "");
 
   result = Run({"--to-dfm", "-"}, WithInput("object A\r\n  x = )\r\nend\r\n"));
   EXPECT_EQ(result.status, 1);
@@ -274,6 +280,50 @@ TEST_F(CommandLineTest, PipesAndStandardInput) {
   EXPECT_EQ(result.err, "vormflip: nothing.dfm: Cannot open file nothing.dfm\n");
 }
 
+// The form resource file with its stream's signature "TPF0" spoiled.
+std::string WithoutSignature(std::string resource) {
+  resource[resource.find("TPF0") + 3] = 'X';
+  return resource;
+}
+
+// --textconv gives git a text for every version of a file: a form that stops
+// converting keeps its text so far and ends with a line that says why, with
+// status 0; only a file that cannot be read fails.
+TEST_F(CommandLineTest, TextConversionForGitNeverFailsOnAForm) {
+  const std::string stopped = "vormflip: the conversion stopped here: ";
+  struct Row {
+    const char* what;
+    std::string input;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"a form resource file", kResource, kText},
+      {"a text form", kText, kText},
+      {"any other bytes", std::string("\xFF\x0A\x01 \0 x", 7), std::string("\xFF\x0A\x01 \0 x", 7)},
+      {"nothing", "", ""},
+      {"cut inside a line", kResource.substr(0, 40),
+       "object Form1: TForm1\r\n  Left = \r\n" + stopped + "Stream read error\r\n"},
+      {"cut after a line", kResource.substr(0, kResource.size() - 1),
+       kText.substr(0, kText.size() - 5) + stopped + "Stream read error\r\n"},
+      {"no form stream after the header", WithoutSignature(kResource),
+       stopped + "Invalid stream format\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteFile(At("Form.dfm"), row.input);
+    for (const ProgramResult& result :
+         {Run({"--textconv", "Form.dfm"}), Run({"--textconv", "-"}, WithInput(row.input))}) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, row.out);
+      EXPECT_EQ(result.err, "");
+    }
+  }
+  const ProgramResult missing = Run({"--textconv", "nothing.dfm"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "vormflip: nothing.dfm: Cannot open file nothing.dfm\n");
+}
+
 TEST_F(CommandLineTest, UsageHelpAndVersion) {
   struct Row {
     std::vector<std::string> args;
@@ -284,6 +334,8 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
       {{"--frobnicate", "a.dfm"}, 2},
       {{"--to-text"}, 2},
       {{"--to-dfm", "a", "b"}, 2},
+      {{"--textconv"}, 2},
+      {{"--textconv", "--to-text", "a"}, 2},
       {{"--batch", "--to-text", "a"}, 2},
       {{"--batch", "-j", "0", "a.dfm"}, 2},
       {{"--batch", "-j257", "a.dfm"}, 2},

@@ -14,6 +14,7 @@
 #include "fake_toolkit.h"
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
+#include "stored_text.h"
 #include "test_streams.h"
 
 namespace vormflip {
@@ -26,13 +27,9 @@ using testing_support::FakeFormPort;
 using testing_support::FakeLabel;
 using testing_support::FakeRichEdit;
 using testing_support::FakeWindow;
-
-TStoredObject Stored(const std::string& text) {
-  testing_support::CountingStream input(text);
-  formfile::TMemoryStream output;
-  formfile::TextToResource(input, output);
-  return ReadStoredForm(testing_support::StreamBytes(output));
-}
+using testing_support::Replaced;
+using testing_support::ResourceOf;
+using testing_support::StoredOf;
 
 std::string TestFormText(const std::string& form_extra = "", const std::string& label_extra = "") {
   return "object TestForm: TTestForm\r\n"
@@ -66,12 +63,6 @@ std::string TestFormText(const std::string& form_extra = "", const std::string& 
          "end\r\n";
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::logic_error("not in the form: " + from);
-  return text.replace(at, from.size(), to);
-}
-
 // A window class with one control of each kind, its fields and its handlers.
 struct TestForm {
   explicit TestForm(const std::string& text) : window("TestForm", events, {}) {
@@ -84,7 +75,7 @@ struct TestForm {
     published.Method("Shown", [this] { calls.push_back("Shown"); });
     published.Method("Clicked", [this] { calls.push_back("Clicked"); });
     FakeFormPort port(window, published);
-    settings = BuildForm(Stored(text), published, port);
+    settings = BuildForm(StoredOf(text), published, port);
     tab_order = port.tab_order;
     control_settings = port.control_settings;
   }

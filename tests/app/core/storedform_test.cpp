@@ -10,6 +10,7 @@
 #include "bytes.h"
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
+#include "stored_text.h"
 #include "test_streams.h"
 #include "valuetag.h"
 #include "window_forms.h"
@@ -20,18 +21,13 @@ namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
-
-std::string ToResource(const std::string& text) {
-  testing_support::CountingStream input(text);
-  formfile::TMemoryStream output;
-  formfile::TextToResource(input, output);
-  return testing_support::StreamBytes(output);
-}
+using testing_support::ResourceOf;
+using testing_support::StoredOf;
 
 // A form with one property of the given value.
 TStoredProperty PropertyOf(const std::string& value) {
   const TStoredObject form =
-      ReadStoredForm(ToResource("object F: TF\r\n  P = " + value + "\r\nend\r\n"));
+      ReadStoredForm(ResourceOf("object F: TF\r\n  P = " + value + "\r\nend\r\n"));
   return form.properties.at(0);
 }
 
@@ -162,7 +158,7 @@ TEST(StoredForm, WhatNoWindowStoresIsRefused) {
        "Inherited or ordered object L not supported"},
   };
   for (const Row& row : rows) {
-    EXPECT_THAT([&] { ReadStoredForm(ToResource(row.text)); },
+    EXPECT_THAT([&] { ReadStoredForm(ResourceOf(row.text)); },
                 ThrowsMessage<EFormError>(StrEq(row.message)))
         << row.text;
   }

@@ -3,8 +3,10 @@
 //   desktop_probe grab FILE.png [WINDOW]  the screen (or one window) as PNG
 //   desktop_probe clipboard               the clipboard's text on stdout
 //   desktop_probe close WINDOW            asks a window to close, as its close box does
+//   desktop_probe mimetype FILE           the file's type as the desktop's database gives it
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QPixmap>
 #include <QScreen>
 #include <cstdio>
@@ -40,6 +42,13 @@ int CloseWindow(const char* window_id) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "close") == 0) return CloseWindow(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "mimetype") == 0) {
+    // By name and content, as a file manager decides; needs no display.
+    const QByteArray type =
+        QMimeDatabase().mimeTypeForFile(QString::fromLocal8Bit(argv[2])).name().toUtf8();
+    std::printf("%s\n", type.constData());
+    return 0;
+  }
   QGuiApplication application(argc, argv);
   if (argc >= 3 && std::strcmp(argv[1], "grab") == 0) {
     const WId window = argc >= 4 ? std::strtoul(argv[3], nullptr, 0) : 0;
@@ -51,6 +60,8 @@ int main(int argc, char** argv) {
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
     return 0;
   }
-  std::fputs("usage: desktop_probe grab FILE.png [WINDOW] | clipboard | close WINDOW\n", stderr);
+  std::fputs(
+      "usage: desktop_probe grab FILE.png [WINDOW] | clipboard | close WINDOW | mimetype FILE\n",
+      stderr);
   return 2;
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/core/application.h"
+#include "app/core/storedform.h"
 #include "app/qt/qtcontrols.h"
+#include "app/qt/qtformport.h"
 #include "app/qt/qttoolkit.h"
 #include "app/qt/qtwindow.h"
 
@@ -61,6 +63,30 @@ inline QWidget& Widget(vormflip::TWindow& window) { return dynamic_cast<QWidget&
 template <class Widget, class Control>
 Widget& As(Control* control) {
   return dynamic_cast<Widget&>(*control);
+}
+
+// A window made from a stored form with BorderStyle = bsDialog and FormStyle
+// = fsStayOnTop, as both of the program's windows are: its name and caption,
+// its client size, fixed, its frame, its top band, its font.
+inline void ExpectStoredDialogWindow(const QWidget& window, const vormflip::TStoredObject& stored) {
+  EXPECT_EQ(window.objectName(), QString::fromStdString(stored.name));
+  EXPECT_EQ(window.windowTitle(), QString::fromStdString(stored.Find("Caption")->String()));
+  const QSize client(stored.Find("ClientWidth")->Integer(), stored.Find("ClientHeight")->Integer());
+  EXPECT_EQ(window.size(), client);
+  EXPECT_EQ(window.minimumSize(), client);
+  EXPECT_EQ(window.maximumSize(), client);
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(window.font().families(),
+            QStringList{QString::fromStdString(stored.Find("Font.Name")->String())});
+  EXPECT_EQ(window.font().pixelSize(), -stored.Find("Font.Height")->Integer());
+  EXPECT_FALSE(window.font().bold());
+  EXPECT_EQ(window.palette().color(QPalette::WindowText),
+            vormflip::QtColour(stored.Find("Font.Color")->Colour()));
 }
 
 // The control that Tab moves the focus to from `control`.

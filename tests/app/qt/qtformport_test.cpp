@@ -20,6 +20,7 @@
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
 #include "qt_application.h"
+#include "stored_text.h"
 #include "test_streams.h"
 
 namespace vormflip {
@@ -30,13 +31,9 @@ using testing::ThrowsMessage;
 using testing_support::As;
 using testing_support::NextTabStop;
 using testing_support::QtDesktop;
-
-TStoredObject Stored(const std::string& text) {
-  testing_support::CountingStream input(text);
-  formfile::TMemoryStream output;
-  formfile::TextToResource(input, output);
-  return ReadStoredForm(testing_support::StreamBytes(output));
-}
+using testing_support::Replaced;
+using testing_support::ResourceOf;
+using testing_support::StoredOf;
 
 // A form with one control of each kind, its fields and its handlers.
 class TTestForm {
@@ -52,7 +49,7 @@ class TTestForm {
     published.Method("Clicked", application.AtBoundary([this] { calls.push_back("Clicked"); }));
     published.Method("Fails",
                      application.AtBoundary([] { throw std::runtime_error("handler failed"); }));
-    CreateForm(desktop.toolkit, Stored(text), published, {}, window_);
+    CreateForm(desktop.toolkit, StoredOf(text), published, {}, window_);
   }
 
   void Created() {
@@ -111,12 +108,6 @@ std::string TestFormText(const std::string& form_extra = "", const std::string& 
          "    OnClick = Clicked\r\n"
          "  end\r\n"
          "end\r\n";
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  if (at == std::string::npos) throw std::logic_error("not in the form: " + from);
-  return text.replace(at, from.size(), to);
 }
 
 TEST(QtFormPort, AppliesTheStoredSettingsThenRunsOnCreate) {

@@ -85,26 +85,11 @@ class QtMainWindowTest : public testing::Test {
 TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
   TForm1& form = Make();
   QWidget& window = Main();
-  EXPECT_EQ(window.objectName(), QString::fromStdString(stored_.name));
-  EXPECT_EQ(window.windowTitle(), Text(stored_.Find("Caption")));
+  testing_support::ExpectStoredDialogWindow(window, stored_);
   EXPECT_EQ(window.pos(), QPoint(15, 15));  // FormCreate's place, not the stored one
-  const QSize client(stored_.Find("ClientWidth")->Integer(),
-                     stored_.Find("ClientHeight")->Integer());
-  EXPECT_EQ(window.size(), client);
-  EXPECT_EQ(window.minimumSize(), client);
-  EXPECT_EQ(window.maximumSize(), client);
-  const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(window.testAttribute(Qt::WA_QuitOnClose));
   EXPECT_EQ(window.palette().color(QPalette::Window), QtColour(stored_.Find("Color")->Colour()));
-  EXPECT_EQ(window.palette().color(QPalette::WindowText),
-            QtColour(stored_.Find("Font.Color")->Colour()));
-  EXPECT_EQ(window.font().families(), QStringList{Text(stored_.Find("Font.Name"))});
-  EXPECT_EQ(window.font().pixelSize(), -stored_.Find("Font.Height")->Integer());
-  EXPECT_FALSE(window.font().bold());
+  const QSize client = window.size();
   EXPECT_FALSE(window.acceptDrops());
 
   TLabel* const labels[] = {form.Label1, form.Label2, form.Label3, form.Label4};
