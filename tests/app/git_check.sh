@@ -59,10 +59,12 @@ for line in $'-  Left = 263\r' $'+  Left = 300\r' $'-  Top = 98\r' $'+  Top = 12
 done
 [ -n "$(git for-each-ref refs/notes/textconv/dfm)" ] || fail "the texts were not cached"
 # The CRs of the text form are no whitespace errors, so the pager marks no line.
+# (grep reads to the end: one that stopped at the first mark could end git
+# with SIGPIPE, which pipefail takes for a failure.)
 red_background=$'\e[41m'
-git log -p --color=always -- Main.dfm | grep -qF "$red_background" &&
+git log -p --color=always -- Main.dfm | grep -F "$red_background" >/dev/null &&
   fail "marked whitespace with cr-at-eol"
-git -c core.whitespace= log -p --color=always -- Main.dfm | grep -qF "$red_background" ||
+git -c core.whitespace= log -p --color=always -- Main.dfm | grep -F "$red_background" >/dev/null ||
   fail "no marks without cr-at-eol: the check above proves nothing"
 
 # --- The filter: text in the repository, binary forms in the work tree ---
