@@ -216,7 +216,7 @@ class Renderer {
   void RenderSet() {
     PutText("[");
     bool first = true;
-    reader_.FetchSet([&](const std::string& name) {
+    reader_.FetchSet([&](std::string_view name) {
       if (!first) PutText(", ");
       PutText(name);
       first = false;

@@ -185,11 +185,6 @@ std::string_view TReader::FetchIdentifierView() {
 
 std::string TReader::FetchIdentifier() { return std::string(FetchIdentifierView()); }
 
-void TReader::FetchSet(const std::function<void(std::string)>& element) {
-  FetchTag();
-  for (std::string name = FetchName(); !name.empty(); name = FetchName()) element(std::move(name));
-}
-
 void TReader::SkipOneValue() {
   // Every value counts as a level, the leaves too.
   const NestingGuard level(skip_depth_,

@@ -93,8 +93,14 @@ class TReader {
   std::string_view FetchIdentifierView();
   // A Set value: consumes its tag without looking at it (the caller has seen
   // Set, with or without the high bit), then hands each element name to
-  // `element` as soon as it is read, up to the empty name that ends the set.
-  void FetchSet(const std::function<void(std::string)>& element);
+  // `element` (as a std::string_view, valid for that call) as soon as it is
+  // read, up to the empty name that ends the set.
+  template <typename Element>
+  void FetchSet(Element&& element) {
+    FetchTag();
+    for (std::string_view name = FetchNameView(); !name.empty(); name = FetchNameView())
+      element(name);
+  }
   void FetchBytes(void* bytes, std::size_t count);
   // The same for at most 255 bytes, as a view into the buffer or, for bytes
   // that cross a refill, into a scratch area; valid until the next call.
