@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -165,12 +166,13 @@ bool THandleStream::CanRewrite() {
 
 // ---------------------------------------------------------------- blocks
 
-// Writes whole blocks to a stream's descriptor on a thread of its own, one at
-// a time, while the stream fills the next one.
-class TBlockSender {
+// Does one transfer of a block at a time on a thread of its own, while the
+// stream that started it goes on.
+class TBlockWorker {
  public:
-  explicit TBlockSender(THandleStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
-  ~TBlockSender() {
+  TBlockWorker() : thread_([this] { Run(); }) {}
+  ~TBlockWorker() {
+    Wait();
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -178,50 +180,42 @@ class TBlockSender {
     wake_.notify_one();
     thread_.join();
   }
-  TBlockSender(const TBlockSender&) = delete;
-  TBlockSender& operator=(const TBlockSender&) = delete;
+  TBlockWorker(const TBlockWorker&) = delete;
+  TBlockWorker& operator=(const TBlockWorker&) = delete;
 
-  // Waits until the block handed on last has gone out; false when any block
-  // went out short.
-  bool Wait() {
-    std::unique_lock lock(mutex_);
-    sent_.wait(lock, [this] { return block_ == nullptr; });
-    return !failed_;
-  }
-  // Hands on a block, after Wait; it stays untouched until the next Wait.
-  void Send(const char* block, std::size_t count) {
+  // Starts a job, after Wait: what it touches stays untouched until the next
+  // Wait, which makes what it did visible here.
+  void Start(std::function<void()> job) {
     {
       const std::lock_guard lock(mutex_);
-      block_ = block;
-      count_ = count;
+      job_ = std::move(job);
     }
     wake_.notify_one();
+  }
+  // Waits until the job started last is done.
+  void Wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return !job_; });
   }
 
  private:
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return block_ != nullptr || stopping_; });
-      if (block_ == nullptr) return;
-      const char* const block = block_;
-      const std::size_t count = count_;
+      wake_.wait(lock, [this] { return job_ || stopping_; });
+      if (!job_) return;
       lock.unlock();
-      const bool whole = stream_.THandleStream::Write(block, count) == count;
+      job_();
       lock.lock();
-      if (!whole) failed_ = true;
-      block_ = nullptr;
-      sent_.notify_one();
+      job_ = nullptr;
+      done_.notify_one();
     }
   }
 
-  THandleStream& stream_;
   std::mutex mutex_;
-  std::condition_variable wake_;  // a block to send, or the end
-  std::condition_variable sent_;  // the block is out
-  const char* block_ = nullptr;   // the block on its way, if any
-  std::size_t count_ = 0;
-  bool failed_ = false;
+  std::condition_variable wake_;  // a job, or the end
+  std::condition_variable done_;  // the job is done
+  std::function<void()> job_;     // the job on its way, if any
   bool stopping_ = false;
   std::thread thread_;  // last: it starts once everything else is there
 };
@@ -232,37 +226,76 @@ TBufferedHandleStream::~TBufferedHandleStream() { ReleaseBlocks(); }
 
 void TBufferedHandleStream::ReleaseBlocks(bool give_back) noexcept {
   SendHeld();
-  sender_.reset();
-  if (give_back && ahead_next_ != ahead_end_)
-    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
+  DropReadAhead(give_back);
+  worker_.reset();
+}
+
+std::size_t TBufferedHandleStream::FetchedCount() noexcept {
+  if (!fetching_) return 0;
+  worker_->Wait();
+  return fetched_count_;
+}
+
+void TBufferedHandleStream::DropReadAhead(bool give_back) noexcept {
+  const std::size_t ahead = ahead_end_ - ahead_next_ + FetchedCount();
+  if (give_back && ahead != 0)
+    THandleStream::Seek(-static_cast<std::int64_t>(ahead), SeekOrigin::Current);
   ahead_next_ = ahead_end_ = 0;
+  fetching_ = false;
   at_end_ = false;
+  blocks_in_a_row_ = 0;
 }
 
-void TBufferedHandleStream::WaitForSender() noexcept {
-  if (sender_ && !sender_->Wait()) write_failed_ = true;
+void TBufferedHandleStream::StartFetch() {
+  if (!worker_) worker_ = std::make_unique<TBlockWorker>();
+  if (!fetched_) fetched_.reset(new char[kReadAhead]);
+  fetching_ = true;
+  char* const block = fetched_.get();
+  worker_->Start([this, block] { fetched_count_ = THandleStream::Read(block, kReadAhead); });
 }
 
-bool TBufferedHandleStream::HandOn() {
-  if (!sender_) {
-    // Only an output of more than one block has a sender; a small one goes
-    // out at the end in one piece, as it always did.
-    if (!sending_) {
-      sending_.reset(new char[kWriteBehind]);
-      return SendHeld();
-    }
-    sender_ = std::make_unique<TBlockSender>(*this);
-  }
-  WaitForSender();
-  if (write_failed_) return false;
-  std::swap(behind_, sending_);
-  sender_->Send(sending_.get(), behind_used_);
-  behind_used_ = 0;
+bool TBufferedHandleStream::TakeFetched() {
+  if (!fetching_) return false;
+  ahead_end_ = FetchedCount();
+  ahead_next_ = 0;
+  fetching_ = false;
+  std::swap(ahead_, fetched_);
+  at_end_ = ahead_end_ < kReadAhead;
+  if (!at_end_) StartFetch();
   return true;
 }
 
+bool TBufferedHandleStream::HandOn() {
+  // A small output goes out at the end in one piece, as it always did; only
+  // from the second full block on does the writing go to the background.
+  if (!sent_one_) {
+    sent_one_ = true;
+    return SendHeld();
+  }
+  if (!worker_) worker_ = std::make_unique<TBlockWorker>();
+  if (!sending_) sending_.reset(new char[kWriteBehind]);
+  if (!WaitForSend()) return false;
+  std::swap(behind_, sending_);
+  const char* const block = sending_.get();
+  const std::size_t count = behind_used_;
+  behind_used_ = 0;
+  send_pending_ = true;
+  worker_->Start(
+      [this, block, count] { sending_whole_ = THandleStream::Write(block, count) == count; });
+  return true;
+}
+
+bool TBufferedHandleStream::WaitForSend() noexcept {
+  if (send_pending_) {
+    worker_->Wait();
+    send_pending_ = false;
+    if (!sending_whole_) write_failed_ = true;
+  }
+  return !write_failed_;
+}
+
 bool TBufferedHandleStream::SendHeld() noexcept {
-  WaitForSender();
+  WaitForSend();  // a block on its way out goes first
   if (behind_used_ == 0) return !write_failed_;
   const std::size_t count = behind_used_;
   behind_used_ = 0;
@@ -275,9 +308,14 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    if (ahead_next_ == ahead_end_) {
+    if (ahead_next_ == ahead_end_ && !TakeFetched()) {
       // Large pieces go straight to the caller; small ones through a block.
-      if (count - done >= kReadAhead) return done + THandleStream::Read(out + done, count - done);
+      // The block used up is forgotten then: it no longer lies just behind
+      // the position, where a seek back would look for it.
+      if (count - done >= kReadAhead) {
+        ahead_next_ = ahead_end_ = 0;
+        return done + THandleStream::Read(out + done, count - done);
+      }
       // A block that came short ended at the end of the file: no read more
       // until the position moves.
       if (at_end_) break;
@@ -285,8 +323,11 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
       ahead_next_ = 0;
       ahead_end_ = THandleStream::Read(ahead_.get(), kReadAhead);
       at_end_ = ahead_end_ < kReadAhead;
-      if (ahead_end_ == 0) break;
+      // A file read block after block from here on: the next block is read
+      // in the background while this one is used.
+      if (++blocks_in_a_row_ >= 2 && !at_end_) StartFetch();
     }
+    if (ahead_next_ == ahead_end_) break;
     const std::size_t take = std::min(count - done, ahead_end_ - ahead_next_);
     std::memcpy(out + done, ahead_.get() + ahead_next_, take);
     ahead_next_ += take;
@@ -296,13 +337,11 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
 }
 
 std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) {
-  if (ahead_next_ != ahead_end_) {
-    // The descriptor stands after the bytes read ahead; the write belongs at
-    // the stream's position.
-    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
-    ahead_next_ = ahead_end_ = 0;
-  }
+  // The descriptor stands after the bytes read ahead; the write belongs at
+  // the stream's position.
+  if (ahead_next_ != ahead_end_ || fetching_) DropReadAhead(true);
   at_end_ = false;
+  blocks_in_a_row_ = 0;
   if (write_failed_) return 0;
   if (count >= kWriteBehind) return SendHeld() ? THandleStream::Write(buffer, count) : 0;
   if (behind_used_ + count > kWriteBehind && !HandOn()) return 0;
@@ -313,25 +352,25 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
 }
 
 std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  WaitForSender();
-  if (behind_used_ != 0) {
-    // Asking where the stream stands does not send the block.
-    if (origin == SeekOrigin::Current && offset == 0)
-      return THandleStream::Seek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
-    SendHeld();
+  if (origin == SeekOrigin::Current && offset == 0 && behind_used_ != 0) {
+    // Asking where the stream stands does not send the block held.
+    WaitForSend();
+    return THandleStream::Seek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
   }
-  const auto unread = static_cast<std::int64_t>(ahead_end_ - ahead_next_);
+  SendHeld();
+  const auto unread = static_cast<std::int64_t>(ahead_end_ - ahead_next_ + FetchedCount());
   if (origin == SeekOrigin::Current) {
-    // Within what was read ahead: no system call at all.
+    // Within the block being read: no system call but the one for the
+    // position, and what is read ahead stays.
     const auto back = static_cast<std::int64_t>(ahead_next_);
-    if (offset >= -back && offset <= unread) {
+    const auto forward = static_cast<std::int64_t>(ahead_end_ - ahead_next_);
+    if (offset >= -back && offset <= forward) {
       ahead_next_ = static_cast<std::size_t>(static_cast<std::int64_t>(ahead_next_) + offset);
       return THandleStream::Seek(0, SeekOrigin::Current) - (unread - offset);
     }
     offset -= unread;  // relative to the descriptor's own position, which is ahead
   }
-  ahead_next_ = ahead_end_ = 0;
-  at_end_ = false;
+  DropReadAhead(false);
   return THandleStream::Seek(offset, origin);
 }
 
