@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "asciitext.h"
+#include "bytescan.h"
 #include "extended.h"
 #include "formfile/stream.h"
 
@@ -69,6 +70,13 @@ class TParser {
   std::uint8_t PeekNextByte() const {
     const std::uint8_t* const buffer = buffer_.get();
     std::size_t p = scan_;
+    // One space, or a line break and indentation, as Advance takes them.
+    if (buffer[p] == ' ') {
+      ++p;
+    } else if (buffer[p] == '\r' && buffer[p + 1] == '\n') {
+      p += 2;
+      p += SpaceRun(buffer + p);
+    }
     while (buffer[p] != 0 && buffer[p] <= ' ') ++p;
     return buffer[p];
   }

@@ -186,6 +186,15 @@ void TextConverter::ConvertValue() {
 
 // String tokens joined by "+", written as one value.
 void TextConverter::ConvertString() {
+  const std::uint8_t next = parser_.PeekNextByte();
+  if (next != 0 && next != '+') {
+    // One string token, as most values are, and the next token begins in the
+    // buffer: taking it leaves the value where it stands, to go out from there.
+    const std::string_view value = parser_.CurrentTextView();
+    parser_.Advance();
+    writer_.EmitString(value);
+    return;
+  }
   string_value_.assign(parser_.CurrentTextView());
   while (parser_.Advance() == CharToken('+')) {
     parser_.Advance();
