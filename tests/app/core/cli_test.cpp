@@ -324,6 +324,41 @@ TEST_F(CommandLineTest, TextConversionForGitNeverFailsOnAForm) {
   EXPECT_EQ(missing.err, "vormflip: nothing.dfm: Cannot open file nothing.dfm\n");
 }
 
+// --to-dfm into a file that standard output names: the form as it is made,
+// at the file's end, also when the file is open for appending; a failure
+// leaves the file as it was.
+TEST_F(CommandLineTest, ToDfmIntoAFile) {
+  WriteFile(At("Main.txt"), kText);
+  WriteFile(At("Bad.txt"), "object Form1: TForm1\r\n  Left = )\r\nend\r\n");
+  struct Row {
+    const char* before;  // the file's content before
+    const char* redirect;
+    const char* input;
+    int status;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"old", ">", "Main.txt", 0, kResource},
+      {"old", ">", "Bad.txt", 1, ""},
+      {"kept", ">>", "Main.txt", 0, "kept" + kResource},
+      {"kept", ">>", "Bad.txt", 1, "kept"},
+      {"", ">>", "Main.txt", 0, kResource},       // appended writes cannot go back for the header
+      {"kept", "1<>", "Main.txt", 0, kResource},  // over what was there, from the start
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.before) + " " + row.redirect + " " + row.input);
+    WriteFile(At("out.dfm"), row.before);
+    ProgramOptions options;
+    options.folder = folder_.Path().string();
+    const std::string command =
+        "exec \"$0\" --to-dfm " + std::string(row.input) + " " + row.redirect + " out.dfm";
+    const ProgramResult result =
+        testing_support::RunProgram("/bin/sh", {"-c", command, kProgram}, options);
+    EXPECT_EQ(result.status, row.status) << result.err;
+    EXPECT_TRUE(ReadFile(At("out.dfm")) == row.written);
+  }
+}
+
 TEST_F(CommandLineTest, UsageHelpAndVersion) {
   struct Row {
     std::vector<std::string> args;
