@@ -95,7 +95,7 @@ class CanonicalStream {
       }
       case ValueTag::Set:
         writer_.EmitTag(ValueTag::Set);
-        reader_.FetchSet([&](std::string_view name) { writer_.EmitName(name); });
+        reader_.FetchSet([&](const std::string& name) { writer_.EmitName(name); });
         writer_.EmitName("");
         break;
       case ValueTag::Collection:

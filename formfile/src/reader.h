@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "extended.h"
 #include "formfile/stream.h"
@@ -93,13 +94,19 @@ class TReader {
   std::string_view FetchIdentifierView();
   // A Set value: consumes its tag without looking at it (the caller has seen
   // Set, with or without the high bit), then hands each element name to
-  // `element` (as a std::string_view, valid for that call) as soon as it is
-  // read, up to the empty name that ends the set.
+  // `element` as soon as it is read, up to the empty name that ends the set:
+  // as a std::string_view (valid for that call) where `element` takes one,
+  // else as a std::string.
   template <typename Element>
   void FetchSet(Element&& element) {
     FetchTag();
-    for (std::string_view name = FetchNameView(); !name.empty(); name = FetchNameView())
-      element(name);
+    for (std::string_view name = FetchNameView(); !name.empty(); name = FetchNameView()) {
+      if constexpr (std::is_invocable_v<Element, std::string_view>) {
+        element(name);
+      } else {
+        element(std::string(name));
+      }
+    }
   }
   void FetchBytes(void* bytes, std::size_t count);
   // The same for at most 255 bytes, as a view into the buffer or, for bytes
