@@ -188,7 +188,10 @@ TokenKind TParser::Advance() {
                                           static_cast<std::uint32_t>(buffer[p] - '0'));
         ++p;
       }
-      decimal_value_ = buffer[token_start_] == '-' ? -value : value;
+      // Negated without overflow: the value of a long token is not used.
+      decimal_value_ = buffer[token_start_] == '-'
+                           ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
+                           : value;
       kind_ = TokenKind::IntegerToken;
       // Delimited by the character set alone: "5-3" and "1.2.3" are single
       // float tokens that ParseFloat rejects later.
