@@ -7,13 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 #include "formfile/errors.h"
 
@@ -166,136 +162,17 @@ bool THandleStream::CanRewrite() {
 
 // ---------------------------------------------------------------- blocks
 
-// Does one transfer of a block at a time on a thread of its own, while the
-// stream that started it goes on.
-class TBlockWorker {
- public:
-  TBlockWorker() : thread_([this] { Run(); }) {}
-  ~TBlockWorker() {
-    Wait();
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  TBlockWorker(const TBlockWorker&) = delete;
-  TBlockWorker& operator=(const TBlockWorker&) = delete;
-
-  // Starts a job, after Wait: what it touches stays untouched until the next
-  // Wait, which makes what it did visible here.
-  void Start(std::function<void()> job) {
-    {
-      const std::lock_guard lock(mutex_);
-      job_ = std::move(job);
-    }
-    wake_.notify_one();
-  }
-  // Waits until the job started last is done.
-  void Wait() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return !job_; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return job_ || stopping_; });
-      if (!job_) return;
-      lock.unlock();
-      job_();
-      lock.lock();
-      job_ = nullptr;
-      done_.notify_one();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;  // a job, or the end
-  std::condition_variable done_;  // the job is done
-  std::function<void()> job_;     // the job on its way, if any
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts once everything else is there
-};
-
-TBufferedHandleStream::TBufferedHandleStream(int handle) : THandleStream(handle) {}
-
 TBufferedHandleStream::~TBufferedHandleStream() { ReleaseBlocks(); }
 
 void TBufferedHandleStream::ReleaseBlocks(bool give_back) noexcept {
   SendHeld();
-  DropReadAhead(give_back);
-  worker_.reset();
-}
-
-std::size_t TBufferedHandleStream::FetchedCount() noexcept {
-  if (!fetching_) return 0;
-  worker_->Wait();
-  return fetched_count_;
-}
-
-void TBufferedHandleStream::DropReadAhead(bool give_back) noexcept {
-  const std::size_t ahead = ahead_end_ - ahead_next_ + FetchedCount();
-  if (give_back && ahead != 0)
-    THandleStream::Seek(-static_cast<std::int64_t>(ahead), SeekOrigin::Current);
+  if (give_back && ahead_next_ != ahead_end_)
+    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
   ahead_next_ = ahead_end_ = 0;
-  fetching_ = false;
   at_end_ = false;
-  blocks_in_a_row_ = 0;
-}
-
-void TBufferedHandleStream::StartFetch() {
-  if (!worker_) worker_ = std::make_unique<TBlockWorker>();
-  if (!fetched_) fetched_.reset(new char[kReadAhead]);
-  fetching_ = true;
-  char* const block = fetched_.get();
-  worker_->Start([this, block] { fetched_count_ = THandleStream::Read(block, kReadAhead); });
-}
-
-bool TBufferedHandleStream::TakeFetched() {
-  if (!fetching_) return false;
-  ahead_end_ = FetchedCount();
-  ahead_next_ = 0;
-  fetching_ = false;
-  std::swap(ahead_, fetched_);
-  at_end_ = ahead_end_ < kReadAhead;
-  if (!at_end_) StartFetch();
-  return true;
-}
-
-bool TBufferedHandleStream::HandOn() {
-  // A small output goes out at the end in one piece, as it always did; only
-  // from the second full block on does the writing go to the background.
-  if (!sent_one_) {
-    sent_one_ = true;
-    return SendHeld();
-  }
-  if (!worker_) worker_ = std::make_unique<TBlockWorker>();
-  if (!sending_) sending_.reset(new char[kWriteBehind]);
-  if (!WaitForSend()) return false;
-  std::swap(behind_, sending_);
-  const char* const block = sending_.get();
-  const std::size_t count = behind_used_;
-  behind_used_ = 0;
-  send_pending_ = true;
-  worker_->Start(
-      [this, block, count] { sending_whole_ = THandleStream::Write(block, count) == count; });
-  return true;
-}
-
-bool TBufferedHandleStream::WaitForSend() noexcept {
-  if (send_pending_) {
-    worker_->Wait();
-    send_pending_ = false;
-    if (!sending_whole_) write_failed_ = true;
-  }
-  return !write_failed_;
 }
 
 bool TBufferedHandleStream::SendHeld() noexcept {
-  WaitForSend();  // a block on its way out goes first
   if (behind_used_ == 0) return !write_failed_;
   const std::size_t count = behind_used_;
   behind_used_ = 0;
@@ -308,7 +185,7 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    if (ahead_next_ == ahead_end_ && !TakeFetched()) {
+    if (ahead_next_ == ahead_end_) {
       // Large pieces go straight to the caller; small ones through a block.
       // The block used up is forgotten then: it no longer lies just behind
       // the position, where a seek back would look for it.
@@ -323,11 +200,8 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
       ahead_next_ = 0;
       ahead_end_ = THandleStream::Read(ahead_.get(), kReadAhead);
       at_end_ = ahead_end_ < kReadAhead;
-      // A file read block after block from here on: the next block is read
-      // in the background while this one is used.
-      if (++blocks_in_a_row_ >= 2 && !at_end_) StartFetch();
+      if (ahead_end_ == 0) break;
     }
-    if (ahead_next_ == ahead_end_) break;
     const std::size_t take = std::min(count - done, ahead_end_ - ahead_next_);
     std::memcpy(out + done, ahead_.get() + ahead_next_, take);
     ahead_next_ += take;
@@ -337,14 +211,16 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
 }
 
 std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) {
-  // The descriptor stands after the bytes read ahead; the write belongs at
-  // the stream's position.
-  if (ahead_next_ != ahead_end_ || fetching_) DropReadAhead(true);
+  if (ahead_next_ != ahead_end_) {
+    // The descriptor stands after the bytes read ahead; the write belongs at
+    // the stream's position.
+    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
+    ahead_next_ = ahead_end_ = 0;
+  }
   at_end_ = false;
-  blocks_in_a_row_ = 0;
   if (write_failed_) return 0;
   if (count >= kWriteBehind) return SendHeld() ? THandleStream::Write(buffer, count) : 0;
-  if (behind_used_ + count > kWriteBehind && !HandOn()) return 0;
+  if (behind_used_ + count > kWriteBehind && !SendHeld()) return 0;
   if (!behind_) behind_.reset(new char[kWriteBehind]);
   std::memcpy(behind_.get() + behind_used_, buffer, count);
   behind_used_ += count;
@@ -352,25 +228,24 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
 }
 
 std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
-  if (origin == SeekOrigin::Current && offset == 0 && behind_used_ != 0) {
-    // Asking where the stream stands does not send the block held.
-    WaitForSend();
-    return THandleStream::Seek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
+  if (behind_used_ != 0) {
+    // Asking where the stream stands does not send the block.
+    if (origin == SeekOrigin::Current && offset == 0)
+      return THandleStream::Seek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
+    SendHeld();
   }
-  SendHeld();
-  const auto unread = static_cast<std::int64_t>(ahead_end_ - ahead_next_ + FetchedCount());
+  const auto unread = static_cast<std::int64_t>(ahead_end_ - ahead_next_);
   if (origin == SeekOrigin::Current) {
-    // Within the block being read: no system call but the one for the
-    // position, and what is read ahead stays.
+    // Within what was read ahead: no system call but the one for the position.
     const auto back = static_cast<std::int64_t>(ahead_next_);
-    const auto forward = static_cast<std::int64_t>(ahead_end_ - ahead_next_);
-    if (offset >= -back && offset <= forward) {
+    if (offset >= -back && offset <= unread) {
       ahead_next_ = static_cast<std::size_t>(static_cast<std::int64_t>(ahead_next_) + offset);
       return THandleStream::Seek(0, SeekOrigin::Current) - (unread - offset);
     }
     offset -= unread;  // relative to the descriptor's own position, which is ahead
   }
-  DropReadAhead(false);
+  ahead_next_ = ahead_end_ = 0;
+  at_end_ = false;
   return THandleStream::Seek(offset, origin);
 }
 

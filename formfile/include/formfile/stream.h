@@ -101,25 +101,20 @@ class THandleStream : public TStream {
   int handle_;
 };
 
-class TBlockWorker;
-
 // A stream on an open file descriptor that goes to the system in large
 // blocks: small reads are served from blocks of kReadAhead bytes read ahead,
 // small writes gather in a block of kWriteBehind bytes that goes out when it
-// is full, before any seek or read, at Flush and at release. A large file
-// read from start to end has its next block read, and a large output its
-// full blocks written, on a thread of its own while the stream goes on, so
-// that converting and the system's copying overlap. Positions, seeking and
-// sizes behave as without the blocks; a failure of a write that was held
-// back shows at the next write, Flush or resize. The caller keeps the
-// descriptor; what is still held goes out when the stream is released, and a
-// failure there is swallowed (call Flush to see it).
+// is full, before any seek or read, at Flush and at release. Positions,
+// seeking and sizes behave as without the blocks; a failure of a write that
+// was held back shows at the next write, Flush or resize. The caller keeps
+// the descriptor; what is still held goes out when the stream is released,
+// and a failure there is swallowed (call Flush to see it).
 class TBufferedHandleStream : public THandleStream {
  public:
   static constexpr std::size_t kReadAhead = 64 * 1024;
   static constexpr std::size_t kWriteBehind = 256 * 1024;
 
-  explicit TBufferedHandleStream(int handle);
+  explicit TBufferedHandleStream(int handle) : THandleStream(handle) {}
   ~TBufferedHandleStream() override;
 
   std::size_t Read(void* buffer, std::size_t count) override;
@@ -135,42 +130,17 @@ class TBufferedHandleStream : public THandleStream {
   void ReleaseBlocks(bool give_back = true) noexcept;
 
  private:
-  // Sends the block held back, after any block on its way; false when this
-  // or an earlier one went out short.
+  // Sends the block held back; false when this or an earlier one went out
+  // short.
   bool SendHeld() noexcept;
-  // Waits until the block on its way out, if any, is out; false when this or
-  // an earlier one went out short.
-  bool WaitForSend() noexcept;
-  // Hands the full block on to go out in the background, from the second
-  // one on; false when an earlier one went out short.
-  bool HandOn();
-  // Waits for the block being read in the background, if any, and returns
-  // how many bytes it holds (the descriptor stands that much further on).
-  std::size_t FetchedCount() noexcept;
-  // Forgets everything read ahead, giving it back to the descriptor when
-  // asked, and starts counting blocks read one after another anew.
-  void DropReadAhead(bool give_back) noexcept;
-  // Makes the block read in the background the current one and starts on
-  // the next; false when there was none.
-  bool TakeFetched();
-  void StartFetch();
 
   std::unique_ptr<char[]> ahead_;
-  std::size_t ahead_end_ = 0;        // bytes read ahead into ahead_
-  std::size_t ahead_next_ = 0;       // the next of them to deliver
-  bool at_end_ = false;              // the last block came short: the end is reached
-  std::size_t blocks_in_a_row_ = 0;  // blocks read since the last seek
-  std::unique_ptr<char[]> fetched_;  // the next block, read in the background
-  std::size_t fetched_count_ = 0;    // its bytes, once it is read
-  bool fetching_ = false;            // the next block is read or being read
+  std::size_t ahead_end_ = 0;   // bytes read ahead into ahead_
+  std::size_t ahead_next_ = 0;  // the next of them to deliver
+  bool at_end_ = false;         // the last block came short: the end is reached
   std::unique_ptr<char[]> behind_;
-  std::size_t behind_used_ = 0;           // bytes held back in behind_
-  bool write_failed_ = false;             // a block went out short: later writes fail
-  std::unique_ptr<char[]> sending_;       // the block on its way out
-  bool send_pending_ = false;             // it is on its way
-  bool sending_whole_ = true;             // whether it went out whole, once it is out
-  bool sent_one_ = false;                 // a full block went out already
-  std::unique_ptr<TBlockWorker> worker_;  // the thread of the transfers in the background
+  std::size_t behind_used_ = 0;  // bytes held back in behind_
+  bool write_failed_ = false;    // a block went out short: later writes fail
 };
 
 // A stream on a named file, kept from others while it is open: an exclusive
