@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ namespace {
 #ifndef VORMFLIP_DESKTOP_PROGRAM
 #define VORMFLIP_DESKTOP_PROGRAM "vormflip-desktop"
 #endif
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether the desktop utility can open its windows: an X or Wayland display,
+// or a platform chosen for Qt (offscreen, say). Decided here, so that
+// without one Qt is never loaded and cannot abort.
+bool DisplayAvailable() {
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
+}
 
 // The desktop utility that belongs to this program: the one beside it (in the
 // build tree, or a folder that holds both), else the installed one. When
@@ -60,6 +73,13 @@ int main(int argc, char** argv) {
       vormflip::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (command.mode != vormflip::TCommandLine::Mode::Desktop) {
     return vormflip::RunCommandLine(command);
+  }
+  if (!DisplayAvailable()) {
+    std::fputs(
+        "vormflip: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is "
+        "set); \"vormflip --batch PATH...\" converts without a window\n",
+        stderr);
+    return vormflip::kExitUsage;
   }
   return StartDesktop(program, command.paths);
 }

@@ -1,8 +1,8 @@
 // Re-encodes a binary form stream the way its text form comes back: the
 // smallest integer tags, ShortString up to 255 bytes, positions only when
 // greater than 0, no prefix flags but inherited and position, and floats as
-// precise as their 15-digit text (whole ones become integers). Converting a stream to text and back
-// gives exactly this stream.
+// precise as their 15-digit text (whole ones within 32 bits become integers).
+// Converting a stream to text and back gives exactly this stream.
 #pragma once
 
 #include <string>
@@ -65,7 +65,8 @@ class CanonicalStream {
         // The text is read back as a name, an integer or a float by its shape.
         if (text == "INF" || text == "NAN") {
           writer_.EmitIdentifier(text);
-        } else if (text.find_first_of(".E") == std::string::npos) {
+        } else if (text.find_first_of(".E") == std::string::npos &&
+                   !formfile::IsDecimalBeyond32Bits(text)) {
           writer_.EmitInteger(formfile::ParseInteger(text));
         } else {
           writer_.EmitFloat(formfile::ParseFloat(text));

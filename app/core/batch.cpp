@@ -8,6 +8,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "formfile/errors.h"
+
 namespace vormflip {
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 TOutcome Convert(const std::string& path) {
   try {
     return ConvertPath(path);
+  } catch (const formfile::Exception& error) {
+    return TOutcome::Failed(error.Message(), error.Place());
   } catch (const std::exception& error) {
     return TOutcome::Failed(error.what());
   }

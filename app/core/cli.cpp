@@ -1,5 +1,6 @@
 #include "app/core/cli.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "app/core/batch.h"
+#include "app/core/diagnosis.h"
 #include "app/core/dispatch.h"
 #include "app/core/resultline.h"
 #include "formfile/binarytotext.h"
@@ -61,12 +63,42 @@ void PrintResultLine(const std::string& path, bool success, const std::string& r
   std::fflush(stdout);
 }
 
+// The whole file again, for what the diagnosis looks at; empty when it
+// cannot be read, or is no regular file (a pipe could wait for ever).
+std::string ReadAgain(const std::string& path) {
+  std::string bytes;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return bytes;
+  try {
+    formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
+    char block[65536];
+    while (const std::size_t got = input.Read(block, sizeof block)) bytes.append(block, got);
+  } catch (const formfile::Exception&) {
+    bytes.clear();
+  }
+  return bytes;
+}
+
+void PrintFailureLine(const std::string& path, std::string_view message,
+                      formfile::TFailurePlace place, std::string_view input) {
+  Write(stderr, FailureLine(path, message, place, input) + "\n");
+}
+
 int RunBatch(const std::vector<std::string>& paths, int jobs) {
   const bool colours = ColoursWanted();
   bool all_succeeded = true;
   // A bad text form does not stop a batch here: its line carries the message.
   ConvertBatch(paths, jobs, [&](std::size_t index, const TOutcome& outcome) {
-    PrintResultLine(paths[index], outcome.success, outcome.reason, colours);
+    const std::string& path = paths[index];
+    PrintResultLine(path, outcome.success, outcome.reason, colours);
+    // A conversion that stopped somewhere in the file also says where, on
+    // standard error, so that the lines above stay as the log shows them;
+    // with what the conversion raised, without the log's words.
+    if (outcome.place.Known()) {
+      std::string_view message = outcome.reason;
+      if (message.starts_with(kStreamingError)) message.remove_prefix(kStreamingError.size());
+      PrintFailureLine(path, message, outcome.place, ReadAgain(path));
+    }
     all_succeeded = all_succeeded && outcome.success;
   });
   return all_succeeded ? kExitSuccess : kExitFailure;
@@ -108,8 +140,9 @@ void CopyThrough(formfile::TStream& input, formfile::TStream& output) {
 // receives nothing before the whole text has been read and the form is
 // complete in memory.
 int RunConversion(const std::string& file, bool to_text) {
+  std::unique_ptr<formfile::TStream> input;
   try {
-    std::unique_ptr<formfile::TStream> input = OpenInput(file);
+    input = OpenInput(file);
     formfile::TBufferedHandleStream output(STDOUT_FILENO);
     // Each direction passes what is already its result through unchanged: a
     // text form kept as .dfm, or a form resource file committed before a git
@@ -122,6 +155,16 @@ int RunConversion(const std::string& file, bool to_text) {
     } else {
       formfile::TextToResource(*input, output);
     }
+  } catch (const formfile::Exception& error) {
+    // Standard input was taken into memory; a file is read again once it
+    // has been released.
+    std::string bytes;
+    if (auto* memory = dynamic_cast<formfile::TMemoryStream*>(input.get()))
+      bytes.assign(memory->Memory(), static_cast<std::size_t>(memory->Size()));
+    input.reset();
+    if (bytes.empty() && error.Place().Known()) bytes = ReadAgain(file);
+    PrintFailureLine(file, error.Message(), error.Place(), bytes);
+    return kExitFailure;
   } catch (const std::exception& error) {
     Write(stderr, "vormflip: " + file + ": " + error.what() + "\n");
     return kExitFailure;
@@ -167,10 +210,15 @@ int RunTextConversion(const std::string& file) {
       CopyThrough(*input, output);
     }
   } catch (const std::exception& error) {
-    // The line ends as the text form's lines do.
+    // The line ends as the text form's lines do; it says where in the file
+    // the conversion stopped, as the other modes do.
+    std::string where;
+    if (const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
+        placed != nullptr && placed->Place().unit == formfile::TFailurePlace::Unit::Byte)
+      where = "at byte " + std::to_string(placed->Place().number) + ": ";
     const std::string line_break = "\r\n";
     const std::string stopped = (output.AtLineStart() ? "" : line_break) +
-                                "vormflip: the conversion stopped here: " + error.what() +
+                                "vormflip: the conversion stopped here: " + where + error.what() +
                                 line_break;
     output.Write(stopped.data(), stopped.size());
   }

@@ -15,19 +15,23 @@ namespace vormflip {
 namespace {
 
 using formfile::TFileStream;
+using formfile::TReplacingFileStream;
 
 using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output);
 
+// The output takes the place of an earlier file of its name only when the
+// conversion succeeds: a failed one leaves that file as it was and adds none.
 TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert) {
   try {
     // Declared so that they are released input first, on every path, also
     // while an error outside the stream family passes on.
-    std::optional<TFileStream> output;
+    std::optional<TReplacingFileStream> output;
     TFileStream input(path, TFileStream::Mode::OpenRead);
-    output.emplace(path + suffix, TFileStream::Mode::Create);
+    output.emplace(path + suffix);
     convert(input, *output);
+    output->Commit();
   } catch (const formfile::EStreamError& error) {
-    return TOutcome::Failed(std::string(kStreamingError) + error.Message());
+    return TOutcome::Failed(std::string(kStreamingError) + error.Message(), error.Place());
   }
   return TOutcome::Succeeded();
 }

@@ -6,15 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "formfile/errors.h"
+
 namespace vormflip {
 
-// The outcome of one file: success, or the reason it failed.
+// The outcome of one file: success, or the reason it failed, and where in
+// the input a conversion that failed stopped (for the command line, which
+// says so; the log shows the reason alone).
 struct TOutcome {
   bool success = false;
   std::string reason;  // empty after a success
+  formfile::TFailurePlace place;
 
-  static TOutcome Succeeded() { return {true, {}}; }
-  static TOutcome Failed(std::string reason) { return {false, std::move(reason)}; }
+  static TOutcome Succeeded() { return {true, {}, {}}; }
+  static TOutcome Failed(std::string reason, formfile::TFailurePlace place = {}) {
+    return {false, std::move(reason), place};
+  }
   bool operator==(const TOutcome&) const = default;
 };
 
@@ -38,8 +45,9 @@ std::string OutputPathOf(const std::string& path);
 TOutcome ConvertPath(const std::string& path);
 
 // Form resource file -> path + ".txt"; text form -> path + ".dfm". Both files
-// are kept from others while they are converted; an error of the stream
-// family becomes the reason "Streaming fout: " and its message.
+// are kept from others while they are converted, and the output replaces an
+// earlier file of its name only once the conversion has succeeded; an error
+// of the stream family becomes the reason "Streaming fout: " and its message.
 TOutcome ConvertToText(const std::string& path);
 TOutcome ConvertToDfm(const std::string& path);
 

@@ -13,17 +13,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    // Converted in memory first, so that a bad text form leaves no output
-    // behind for the build to take as up to date.
-    formfile::TMemoryStream resource;
-    {
-      formfile::TFileStream input(argv[1], formfile::TFileStream::Mode::OpenRead);
-      formfile::TextToResource(input, resource);
-    }
-    formfile::TFileStream output(argv[2], formfile::TFileStream::Mode::Create);
-    output.WriteBuffer(resource.Memory(), static_cast<std::size_t>(resource.Size()));
+    formfile::TFileStream input(argv[1], formfile::TFileStream::Mode::OpenRead);
+    // Put in place only when complete, so that an interrupted build never
+    // finds a half-written output that looks up to date.
+    formfile::TReplacingFileStream output(argv[2]);
+    formfile::TextToResource(input, output);
+    output.Commit();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "formtool: %s: %s\n", argv[1], error.what());
+    // An output of an earlier build would pass for this one's.
     std::remove(argv[2]);
     return 1;
   }

@@ -17,12 +17,15 @@ int main(int argc, char** argv) {
     const bool resource = input.Read(start, sizeof start) == sizeof start && start[0] == 0xFF &&
                           start[1] == 0x0A && start[2] == 0x00;
     input.SetPosition(0);
-    formfile::TFileStream output(argv[2], formfile::TFileStream::Mode::Create);
+    // OUT takes the result only when the conversion succeeds; a failure
+    // leaves a file of that name as it was.
+    formfile::TReplacingFileStream output(argv[2]);
     if (resource) {
       formfile::ResourceToText(input, output);
     } else {
       formfile::TextToResource(input, output);
     }
+    output.Commit();
   } catch (const formfile::EStreamError& error) {
     // Files that cannot be opened or created, and damaged form resource files.
     std::fprintf(stderr, "formconvert: %s\n", error.what());

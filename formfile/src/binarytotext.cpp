@@ -16,6 +16,7 @@
 #include "numbertext.h"
 #include "reader.h"
 #include "resourceheader.h"
+#include "textname.h"
 #include "valuetag.h"
 #include "writer.h"
 
@@ -31,6 +32,11 @@ constexpr std::string_view kLineStarts =
     "\r\n                                                            "
     "                                                                ";
 static_assert(kLineStarts.size() == 2 + 2 * 62);
+// A set goes on on a new line once its line reaches this column, so that no
+// line grows too long for the tokenizer to read back (it takes lines of
+// 4093 bytes at least). Real sets stay far below it: only a form stream
+// with thousands of elements in one set sees the break.
+constexpr std::size_t kSetLineLimit = 2048;
 
 // Answers IsTrailByte for rising positions of one string: the walk over the
 // double-byte characters goes on from where the last question left it, so a
@@ -76,7 +82,9 @@ class IndentLevel {
 
 class Renderer {
  public:
-  Renderer(TReader& reader, TWriter& writer) : reader_(reader), writer_(writer) {}
+  // A root class name longer than `max_root_class_name` bytes is refused.
+  Renderer(TReader& reader, TWriter& writer, std::size_t max_root_class_name)
+      : reader_(reader), writer_(writer), max_root_class_name_(max_root_class_name) {}
 
   // One object record: its header line, properties, children and "end".
   void RenderObject() {
@@ -84,7 +92,7 @@ class Renderer {
     RenderHeader();
     {
       IndentLevel body(indent_depth_);
-      while (!reader_.AtEndMarker()) RenderProperty();
+      while (!reader_.AtEndMarker()) RenderProperty(NameRole::ObjectProperty);
       reader_.ExpectEndMarker();
       while (!reader_.AtEndMarker()) RenderObject();
       reader_.ExpectEndMarker();
@@ -102,6 +110,16 @@ class Renderer {
   }
 
   void PutText(std::string_view text) { writer_.EmitBytes(text.data(), text.size()); }
+
+  // The name just read, when the text form reads it back as the same name in
+  // `role`; else EReadError "Invalid name" at its first byte that it cannot
+  // carry (at its length byte when it is empty).
+  std::string_view Checked(std::string_view name, NameRole role) const {
+    const std::size_t bad = UnreadableNameByte(name, role);
+    if (bad != kReadsBack)
+      reader_.Fail(messages::kInvalidName, name.empty() ? 1 : name.size() - bad);
+    return name;
+  }
 
   void PutInteger(std::int32_t value) {
     // As large as a piece the writer copies inline, which compilers cannot
@@ -129,8 +147,12 @@ class Renderer {
   void RenderHeader() {
     const ObjectPrefix prefix = reader_.FetchObjectPrefix();
     // Kept apart: the next fetch may reuse what the view shows.
-    const std::string class_name(reader_.FetchNameView());
-    const std::string_view object_name = reader_.FetchNameView();
+    const std::string class_name(Checked(reader_.FetchNameView(), NameRole::ClassName));
+    // The resource header holds the root class name; a longer one than it
+    // takes would not come back as a form resource file.
+    if (nesting_ == 1 && class_name.size() > max_root_class_name_)
+      reader_.Fail<EInvalidImage>(messages::kClassNameTooLong, class_name.size() + 1);
+    const std::string_view object_name = Checked(reader_.FetchNameView(), NameRole::ObjectName);
     PutIndent();
     PutText(prefix.flags & InheritedFlag ? "inherited " : "object ");
     if (!object_name.empty()) {
@@ -147,50 +169,53 @@ class Renderer {
   }
 
   // "Name = value"; the indentation goes out before anything is read.
-  void RenderProperty() {
+  void RenderProperty(NameRole role) {
     PutIndent();
-    PutText(reader_.FetchNameView());
+    const std::string_view name = Checked(reader_.FetchNameView(), role);
+    PutText(name);
     PutText(" = ");
+    value_column_ = 2 * static_cast<std::size_t>(indent_depth_) + name.size() + 3;
     RenderValue();
     PutText(kLineEnd);
   }
 
-  // One value chosen by the low seven bits of its tag. Returns false, having
-  // written and consumed nothing, for a tag that names no value.
-  bool RenderValue() {
+  // One value chosen by the low seven bits of its tag. A tag that names no
+  // value (Null, or one outside the table) fails where it stands, so that a
+  // text with a value missing is never written.
+  void RenderValue() {
     switch (static_cast<ValueTag>(reader_.PeekTag() & 0x7F)) {
       case ValueTag::List:
         RenderList();
-        return true;
+        break;
       case ValueTag::Int8:
       case ValueTag::Int16:
       case ValueTag::Int32:
         PutInteger(reader_.FetchInteger());
-        return true;
+        break;
       case ValueTag::Extended:
         PutText(FloatText(reader_.FetchFloat()));
-        return true;
+        break;
       case ValueTag::ShortString:
       case ValueTag::LongString:
         RenderString(reader_.FetchStringView());
-        return true;
+        break;
       case ValueTag::Identifier:
       case ValueTag::False:
       case ValueTag::True:
       case ValueTag::Nil:
-        PutText(reader_.FetchIdentifierView());
-        return true;
+        PutText(Checked(reader_.FetchIdentifierView(), NameRole::Identifier));
+        break;
       case ValueTag::Binary:
         RenderBinary();
-        return true;
+        break;
       case ValueTag::Set:
         RenderSet();
-        return true;
+        break;
       case ValueTag::Collection:
         RenderCollection();
-        return true;
-      default:  // Null and the unassigned tags
-        return false;
+        break;
+      default:
+        reader_.Fail(messages::kInvalidPropertyValue);
     }
   }
 
@@ -202,9 +227,8 @@ class Renderer {
       IndentLevel items(indent_depth_);
       while (!reader_.AtEndMarker()) {
         PutNewLine();
-        // An item that is no value would leave the byte unread and the loop
-        // writing line breaks for ever; a damaged list ends here instead.
-        if (!RenderValue()) throw EReadError(std::string(messages::kInvalidPropertyValue));
+        value_column_ = 2 * static_cast<std::size_t>(indent_depth_);
+        RenderValue();
       }
       reader_.ExpectEndMarker();
     }
@@ -212,13 +236,25 @@ class Renderer {
   }
 
   // Each name goes out as soon as it is read, so that a set cut short leaves
-  // the names before the cut in the output.
+  // the names before the cut in the output. A set too long for one line
+  // goes on on the next, one level deeper (see kSetLineLimit).
   void RenderSet() {
     PutText("[");
+    std::size_t column = value_column_ + 1;
     bool first = true;
     reader_.FetchSet([&](std::string_view name) {
-      if (!first) PutText(", ");
+      Checked(name, NameRole::SetElement);
+      if (!first && column + 2 + name.size() > kSetLineLimit) {
+        PutText(",");
+        const IndentLevel more(indent_depth_);
+        PutNewLine();
+        column = 2 * static_cast<std::size_t>(indent_depth_);
+      } else if (!first) {
+        PutText(", ");
+        column += 2;
+      }
       PutText(name);
+      column += name.size();
       first = false;
     });
     PutText("]");
@@ -243,7 +279,7 @@ class Renderer {
         reader_.ExpectListStart();
         {
           IndentLevel properties(indent_depth_);
-          while (!reader_.AtEndMarker()) RenderProperty();
+          while (!reader_.AtEndMarker()) RenderProperty(NameRole::ItemProperty);
           reader_.ExpectEndMarker();
         }
         PutIndent();
@@ -344,31 +380,41 @@ class Renderer {
 
   TReader& reader_;
   TWriter& writer_;
+  std::size_t max_root_class_name_;
   std::int32_t indent_depth_ = 0;  // two spaces per unit at each line start
+  std::size_t value_column_ = 0;   // where on its line the current value starts
   int nesting_ = 0;
 };
 
-}  // namespace
-
-void BinaryToText(TStream& input, TStream& output) {
+// BinaryToText, with a bound on the root class name's length.
+void RenderForm(TStream& input, TStream& output, std::size_t max_root_class_name) {
   TReader reader(input);
   DecimalPointGuard decimal_point;
   TWriter writer(output);
   try {
     reader.CheckSignature();
-    Renderer(reader, writer).RenderObject();
-  } catch (...) {
+    Renderer(reader, writer, max_root_class_name).RenderObject();
+  } catch (Exception& error) {
+    reader.PlaceWhereStopped(error);
     // The text rendered so far still goes out; a failure of that last write
     // takes the place of the error that ended the conversion.
+    writer.Release();
+    throw;
+  } catch (...) {
     writer.Release();
     throw;
   }
   writer.Release();
 }
 
+}  // namespace
+
+void BinaryToText(TStream& input, TStream& output) { RenderForm(input, output, std::string::npos); }
+
 void ResourceToText(TStream& input, TStream& output) {
   SkipResourceHeader(input);
-  BinaryToText(input, output);
+  // What comes back must fit a resource header again.
+  RenderForm(input, output, kMaxResourceNameLength);
 }
 
 }  // namespace formfile

@@ -232,6 +232,20 @@ std::int32_t ParseInteger(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+bool IsDecimalBeyond32Bits(std::string_view text) {
+  // Nine digits at most, with or without a minus, as most integers: inside.
+  if (text.size() < 10) return false;
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+  // Digit strings of the same length compare as their values do.
+  const std::string_view limit = negative ? "2147483648" : "2147483647";
+  return text.size() > limit.size() || (text.size() == limit.size() && text > limit);
+}
+
 // The rounding happens twice, deliberately: first the exact value to 18
 // significant digits (nearest, ties to even), then those digits to 15 with a
 // 16th digit of 5 or more rounding up. So 0.1234567890123454999 (18 digits

@@ -29,6 +29,12 @@ std::string FloatText(const Extended& value);
 // leading spaces allowed. EConvertError "'%s' is not a valid integer value".
 std::int32_t ParseInteger(std::string_view text);
 
+// Whether `text` is a decimal integer (an optional "-" and digits, as a
+// number token of the text form holds it) whose value lies beyond the 32-bit
+// range: "2147483648" and "-2147483649" are, "2147483647" and "$FFFFFFFFF"
+// are not.
+bool IsDecimalBeyond32Bits(std::string_view text);
+
 // Decimal digits, DecimalPoint, exponent; leading and trailing spaces allowed.
 // EConvertError "'%s' is not a valid floating point value".
 Extended ParseFloat(std::string_view text);

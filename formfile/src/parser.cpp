@@ -8,6 +8,7 @@
 #include "bytescan.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
+#include "namechars.h"
 #include "numbertext.h"
 
 namespace formfile {
@@ -19,39 +20,41 @@ constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::uint8_t kLastBlank = ' ';
 
-// What each byte can be in a token, as bits of one table entry.
-enum CharClass : std::uint8_t {
-  kDigit = 1,       // a decimal digit
-  kNumberTail = 2,  // goes on with a number: digits, "+", "-", ".", "E", "e"
-};
+// What may follow the first character of a number and still belong to it;
+// anything but digits among them makes the number a float token.
+constexpr bool IsNumberTail(std::uint8_t c) {
+  return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
 
 // What a token that begins with a byte is.
 enum class TokenStart : std::uint8_t { Character, Name, Number, String, HexNumber, End };
 
-constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    const bool digit = c >= '0' && c <= '9';
-    int bits = 0;
-    if (digit) bits |= kDigit | kNumberTail;
-    if (c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e') bits |= kNumberTail;
-    classes[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(bits);
-  }
-  return classes;
-}();
-
 constexpr std::array<TokenStart, 256> kTokenStarts = [] {
   std::array<TokenStart, 256> starts{};
   for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
     TokenStart start = TokenStart::Character;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') start = TokenStart::Name;
-    if ((c >= '0' && c <= '9') || c == '-') start = TokenStart::Number;
+    if (IsLetter(byte)) start = TokenStart::Name;
+    if (IsDigit(byte) || c == '-') start = TokenStart::Number;
     if (c == '\'' || c == '#') start = TokenStart::String;
     if (c == '$') start = TokenStart::HexNumber;
     if (c == kStopMark) start = TokenStart::End;
-    starts[static_cast<std::size_t>(c)] = start;
+    starts[byte] = start;
   }
   return starts;
+}();
+
+// The same by table, for the loops over the digits and tails of numbers.
+enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2 };
+
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    classes[byte] = static_cast<std::uint8_t>((IsDigit(byte) ? kDigit : 0) |
+                                              (IsNumberTail(byte) ? kNumberTail : 0));
+  }
+  return classes;
 }();
 
 constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & what) != 0; }
@@ -93,7 +96,9 @@ void TParser::Release() {
 }
 
 void TParser::Fail(std::string_view message, std::int32_t line) const {
-  throw EParserError(FormatMessage(messages::kOnLine, message, line));
+  EParserError error(FormatMessage(messages::kOnLine, message, line));
+  error.SetPlace(TFailurePlace::Line(line));
+  throw error;
 }
 
 void TParser::Refill() {
@@ -241,10 +246,14 @@ void TParser::ScanString() {
   for (;;) {
     if (buffer[scan_] == '#') {
       ++scan_;
-      // Modulo 256 as the digits come, so long digit runs cannot overflow.
+      // A code that no byte holds is refused rather than cut to its low byte
+      // (later versions write Unicode codes this way). The value stops
+      // growing past the limit, so long digit runs cannot overflow.
       unsigned code = 0;
-      while (Is(buffer[scan_], kDigit))
-        code = (code * 10 + static_cast<unsigned>(buffer[scan_++] - '0')) % 256;
+      while (Is(buffer[scan_], kDigit)) {
+        code = code * 10 + static_cast<unsigned>(buffer[scan_++] - '0');
+        if (code > 255) Fail(messages::kCharCodeOutOfRange);
+      }
       buffer[out++] = static_cast<std::uint8_t>(code);
     } else if (buffer[scan_] == '\'') {
       ++scan_;

@@ -31,7 +31,21 @@ void TReader::Release() {
   end_ = position_ = 0;
 }
 
-void TReader::InvalidValue() { throw EReadError(std::string(messages::kInvalidPropertyValue)); }
+std::int64_t TReader::Offset() const {
+  const std::int64_t position = input_.Position();
+  if (position < 0) return -1;
+  return position - static_cast<std::int64_t>(end_ - position_);
+}
+
+void TReader::PlaceAt(Exception& error, std::size_t back) const {
+  const std::int64_t offset = Offset();
+  if (offset >= static_cast<std::int64_t>(back))
+    error.SetPlace(TFailurePlace::Byte(offset - static_cast<std::int64_t>(back)));
+}
+
+void TReader::PlaceWhereStopped(Exception& error) const {
+  if (!error.Place().Known()) PlaceAt(error, 0);
+}
 
 void TReader::Refill() {
   end_ = input_.Read(buffer_.get(), capacity_);
@@ -64,7 +78,7 @@ void TReader::CheckSignature() {
   char signature[4];
   FetchBytes(signature, sizeof signature);
   if (std::memcmp(signature, kFormSignature, sizeof signature) != 0)
-    throw EReadError(std::string(messages::kInvalidStreamFormat));
+    Fail(messages::kInvalidStreamFormat, sizeof signature);
 }
 
 ObjectPrefix TReader::FetchObjectPrefix() {
@@ -91,8 +105,11 @@ std::string TReader::FetchName() { return std::string(FetchNameView()); }
 void TReader::ExpectTag(ValueTag tag) {
   if (FetchTag() == TagByte(tag)) return;
   --position_;
+  const std::int64_t value_start = Offset();
   SkipOneValue();
-  InvalidValue();
+  EReadError error{std::string(messages::kInvalidPropertyValue)};
+  if (value_start >= 0) error.SetPlace(TFailurePlace::Byte(value_start));
+  throw error;
 }
 
 std::int32_t TReader::FetchIntegerPiecewise() {
@@ -108,7 +125,7 @@ std::int32_t TReader::FetchIntegerPiecewise() {
       FetchBytes(bytes, 4);
       return LittleEndian32(bytes);
     default:
-      InvalidValue();
+      Fail(messages::kInvalidPropertyValue, 1);  // at the tag just read
   }
 }
 
@@ -135,7 +152,7 @@ std::uint32_t TReader::FetchStringLength() {
       return length;
     }
     default:
-      InvalidValue();
+      Fail(messages::kInvalidPropertyValue, 1);  // at the tag just read
   }
 }
 
@@ -179,7 +196,7 @@ std::string_view TReader::FetchIdentifierView() {
     case TagByte(ValueTag::Nil):
       return "nil";
     default:
-      InvalidValue();
+      Fail(messages::kInvalidPropertyValue, 1);  // at the tag just read
   }
 }
 

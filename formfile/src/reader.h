@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "extended.h"
+#include "formfile/errors.h"
 #include "formfile/stream.h"
 #include "littleendian.h"
 #include "nesting.h"
@@ -120,6 +121,21 @@ class TReader {
   // stands just after the last byte consumed. Runs once; raises nothing.
   void Release();
 
+  // The offset in the input of the next byte to consume; -1 when the input
+  // cannot tell its position. It asks the input, so it is meant for failures.
+  std::int64_t Offset() const;
+  // Raises `Error` with `message`, placed at the byte `back` bytes before the
+  // next one to consume (the tag or name just read, say).
+  template <typename Error = EReadError>
+  [[noreturn]] void Fail(std::string_view message, std::size_t back = 0) const {
+    Error error{std::string(message)};
+    PlaceAt(error, back);
+    throw error;
+  }
+  // Places an error that has no place yet where reading stopped: at the next
+  // byte to consume.
+  void PlaceWhereStopped(Exception& error) const;
+
  private:
   void Refill();
   std::int32_t FetchIntegerPiecewise();
@@ -132,7 +148,7 @@ class TReader {
   // `length` bytes as a view into the buffer when they are all in it, else
   // copied into the scratch area (which has room for 255).
   std::string_view FetchShortView(std::size_t length);
-  [[noreturn]] static void InvalidValue();
+  void PlaceAt(Exception& error, std::size_t back) const;
 
   TStream& input_;
   std::unique_ptr<std::uint8_t[]> buffer_;

@@ -28,8 +28,13 @@ void SkipResourceHeader(TStream& input) {
   std::uint8_t area[kHeaderArea] = {};
   // The last byte of the area is never filled, so the name always ends in it.
   const std::size_t delivered = input.Read(area, kHeaderArea - 1);
-  if (area[0] != kNumericMark || LittleEndian16(area + 1) != kTypeRcData)
-    throw EInvalidImage(std::string(messages::kInvalidStreamFormat));
+  if (area[0] != kNumericMark || LittleEndian16(area + 1) != kTypeRcData) {
+    EInvalidImage error{std::string(messages::kInvalidStreamFormat)};
+    // At the mark, or at the type that follows it.
+    const std::int64_t start = input.Position() - static_cast<std::int64_t>(delivered);
+    if (start >= 0) error.SetPlace(TFailurePlace::Byte(start + (area[0] != kNumericMark ? 0 : 1)));
+    throw error;
+  }
   const std::size_t name_length = std::strlen(reinterpret_cast<const char*>(area + 3));
   // Stand just after the header, also where that lies beyond what was read.
   input.Seek(

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "formfile/errors.h"
+#include "replacingfile.h"
 
 namespace formfile {
 
@@ -297,6 +300,164 @@ TFileStream::~TFileStream() {
   // What was read ahead need not go back to a descriptor about to close.
   ReleaseBlocks(false);
   ::close(handle_);  // closing drops the lock
+}
+
+// ---------------------------------------------------------------- replacing file
+//
+// The system's part lies in TPendingReplacement, BeginReplacement and
+// PutInPlace; the class itself only calls them.
+
+// The new file and the file it is to replace. What was not put in place by
+// the time it is destroyed is discarded.
+struct TPendingReplacement {
+  TPendingReplacement() = default;
+  TPendingReplacement(const TPendingReplacement&) = delete;
+  TPendingReplacement& operator=(const TPendingReplacement&) = delete;
+  ~TPendingReplacement();
+
+  int handle = -1;        // the new file
+  std::string target;     // where it goes: the path, or the file a link leads to
+  std::string folder;     // the target's folder
+  std::string name;       // the target's name in it
+  std::string temporary;  // the new file's temporary name, while it has one
+  int replaced = -1;      // the file to replace, kept locked
+  mode_t mode = 0;        // its permission bits
+  bool unnamed = false;   // made with O_TMPFILE: no name until it is put in place
+  bool direct = false;    // a device or a pipe: written straight, nothing to replace
+};
+
+namespace {
+
+bool unnamed_replacements = true;
+
+// A fresh name in the folder for a file on its way to `name`: hidden, and
+// marked as ours ("Main.dfm.txt" -> ".Main.dfm.txt.vormflip-3fa9c1").
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+  static std::random_device random;
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, "%06x", random() & 0xFFFFFFu);
+  return folder + "/." + name.substr(0, 200) + ".vormflip-" + suffix;
+}
+
+// Gives the unnamed file `handle` the name `path`; fails (EEXIST) when the
+// name is taken. The link through /proc needs no privilege; AT_EMPTY_PATH
+// does, but works where /proc is not mounted.
+bool LinkUnnamed(int handle, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(handle);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  return ::linkat(handle, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Checks the name and opens the new file; nullptr when the name does not
+// allow it (see the class comment).
+std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
+  auto pending = std::make_unique<TPendingReplacement>();  // closes what it holds on a refusal
+  TPendingReplacement& p = *pending;
+  p.target = path;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* const real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return nullptr;  // a link that leads nowhere
+    p.target = real;
+    std::free(real);
+  }
+  if (::stat(p.target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return nullptr;
+    if (!S_ISREG(info.st_mode)) {
+      p.direct = true;
+      p.handle = ::open(p.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+      if (p.handle < 0 || ::flock(p.handle, LOCK_EX | LOCK_NB) != 0) return nullptr;
+      return pending;
+    }
+    // Read-only also for the superuser, and no file that we may not write
+    // ourselves is replaced just because its folder lets us.
+    if ((info.st_mode & 0222) == 0) return nullptr;
+    if (::faccessat(AT_FDCWD, p.target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+    p.replaced = ::open(p.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (p.replaced < 0 || ::flock(p.replaced, LOCK_EX | LOCK_NB) != 0) return nullptr;
+    p.mode = info.st_mode & 0777;
+  } else if (errno != ENOENT) {
+    return nullptr;
+  }
+  const std::size_t slash = p.target.rfind('/');
+  p.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.target.substr(0, slash);
+  p.name = slash == std::string::npos ? p.target : p.target.substr(slash + 1);
+
+  if (unnamed_replacements)
+    p.handle = ::open(p.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  p.unnamed = p.handle >= 0;
+  for (int attempt = 0; p.handle < 0 && attempt < 100; ++attempt) {
+    // A file system without unnamed files: a temporary name, removed again
+    // on every path but the commit.
+    p.temporary = TemporaryName(p.folder, p.name);
+    p.handle = ::open(p.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (p.handle < 0 && errno != EEXIST) break;
+  }
+  if (p.handle < 0) {
+    p.temporary.clear();
+    return nullptr;
+  }
+  ::flock(p.handle, LOCK_EX | LOCK_NB);  // our own new file: nobody else holds it
+  return pending;
+}
+
+// Renames the new file onto the target in one step; false when it cannot.
+bool PutInPlace(TPendingReplacement& p) {
+  if (p.direct) return true;
+  if (p.replaced >= 0 && ::fchmod(p.handle, p.mode) != 0) return false;
+  if (p.unnamed) {
+    // A link cannot replace a name that exists: a new target gets its name
+    // at once, an earlier one is replaced through a temporary name.
+    if (p.replaced < 0 && LinkUnnamed(p.handle, p.target)) return true;
+    for (int attempt = 0; p.temporary.empty() && attempt < 100; ++attempt) {
+      const std::string temporary = TemporaryName(p.folder, p.name);
+      if (LinkUnnamed(p.handle, temporary))
+        p.temporary = temporary;
+      else if (errno != EEXIST)
+        return false;
+    }
+    if (p.temporary.empty()) return false;
+  }
+  if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) return false;
+  p.temporary.clear();
+  return true;
+}
+
+}  // namespace
+
+void SetUnnamedReplacements(bool allowed) { unnamed_replacements = allowed; }
+
+// Removes what is not wanted (a temporary name) and closes both files, which
+// drops their locks; an unnamed new file goes with its last handle.
+TPendingReplacement::~TPendingReplacement() {
+  if (!temporary.empty()) ::unlink(temporary.c_str());
+  if (handle >= 0) ::close(handle);
+  if (replaced >= 0) ::close(replaced);
+}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& path)
+    : TReplacingFileStream(path, BeginReplacement(path)) {}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& path,
+                                           std::unique_ptr<TPendingReplacement> pending)
+    : TBufferedHandleStream(pending ? pending->handle : -1),
+      path_(path),
+      pending_(std::move(pending)) {
+  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+}
+
+TReplacingFileStream::~TReplacingFileStream() {
+  // Before the file is closed: its number may be another file's at once.
+  if (pending_) ReleaseBlocks(false);
+}
+
+void TReplacingFileStream::Commit() {
+  if (committed_) return;
+  Flush();
+  if (!PutInPlace(*pending_))
+    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
+  committed_ = true;
 }
 
 }  // namespace formfile

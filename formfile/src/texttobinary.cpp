@@ -8,22 +8,16 @@
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "nesting.h"
+#include "numbertext.h"
 #include "parser.h"
 #include "resourceheader.h"
+#include "textname.h"
 #include "valuetag.h"
 #include "writer.h"
 
 namespace formfile {
 
 namespace {
-
-// Keywords, matched in any letter case; the spelling here is the one that
-// "%s expected" shows.
-constexpr std::string_view kObjectKeyword = "OBJECT";
-constexpr std::string_view kInheritedKeyword = "INHERITED";
-constexpr std::string_view kEndKeyword = "END";
-constexpr std::string_view kItemKeyword = "item";
-constexpr std::string_view kItemEndKeyword = "end";
 
 // One method per grammar rule. Each rule starts at the current token and
 // leaves the first token after what it read as the current one.
@@ -50,6 +44,7 @@ class TextConverter {
   std::int32_t ConvertPosition();
   void ConvertProperty();
   void ConvertValue();
+  void ConvertInteger();
   void ConvertString();
   void ConvertList();
   void ConvertSet();
@@ -161,7 +156,7 @@ void TextConverter::ConvertValue() {
       writer_.EmitIdentifier(parser_.TakeDottedName());
       break;
     case TokenKind::IntegerToken:
-      writer_.EmitInteger(parser_.CurrentInteger());
+      ConvertInteger();
       break;
     case TokenKind::FloatToken:
       writer_.EmitFloat(parser_.CurrentFloat());
@@ -182,6 +177,17 @@ void TextConverter::ConvertValue() {
   // Over the last token of the value: the name, the number or the closing
   // ")", "]", ">" or "}".
   parser_.Advance();
+}
+
+// An integer within 32 bits in the smallest integer value; a decimal one
+// beyond them as the Extended value of that number, because whole floats
+// are written as digits alone ("24439645447816").
+void TextConverter::ConvertInteger() {
+  if (IsDecimalBeyond32Bits(parser_.CurrentTextView())) {
+    writer_.EmitFloat(parser_.CurrentFloat());
+  } else {
+    writer_.EmitInteger(parser_.CurrentInteger());
+  }
 }
 
 // String tokens joined by "+", written as one value.
@@ -263,8 +269,14 @@ void TextToBinary(TStream& input, TStream& output) {
   TParser parser(input);
   const DecimalPointGuard decimal_point;
   TWriter writer(output);
-  writer.EmitSignature();
-  TextConverter(parser, writer).ConvertObject();
+  try {
+    writer.EmitSignature();
+    TextConverter(parser, writer).ConvertObject();
+  } catch (Exception& error) {
+    // Number errors and the like are placed on the line of the token.
+    if (!error.Place().Known()) error.SetPlace(TFailurePlace::Line(parser.LineNumber()));
+    throw;
+  }
   // Explicitly on success, so that a failing flush is reported; the
   // destructor swallows it while another failure passes.
   writer.Release();

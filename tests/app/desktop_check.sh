@@ -63,7 +63,7 @@ xdotool windowfocus --sync "$box"
 xdotool key --clearmodifiers Return
 main=$(window_named Vormflip)
 [ ! -e "$work/Report Form.dfm.txt" ] || fail "the file after the error was converted"
-[ -e "$work/Bad.txt.dfm" ] && [ ! -s "$work/Bad.txt.dfm" ] || fail "Bad.txt.dfm is not there and empty"
+[ ! -e "$work/Bad.txt.dfm" ] || fail "the failed conversion left Bad.txt.dfm"
 [ -z "$(visible_window Resultaten)" ] || fail "a log line"
 "$probe" close "$main"
 wait_for_exit "$program_pid"

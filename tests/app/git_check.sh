@@ -54,17 +54,18 @@ git commit -q -am "Main form lower"
 
 log=$(git log -p) || fail "git log -p failed"
 for line in $'-  Left = 263\r' $'+  Left = 300\r' $'-  Top = 98\r' $'+  Top = 120\r' \
-  $'+  Left = \r' $'+vormflip: the conversion stopped here: Stream read error\r'; do
+  $'+  Left = \r' $'+vormflip: the conversion stopped here: at byte 40: Stream read error\r'; do
   grep -qxF -- "$line" <<<"$log" || fail "git log -p lacks the line '$line'"
 done
 [ -n "$(git for-each-ref refs/notes/textconv/dfm)" ] || fail "the texts were not cached"
 # The CRs of the text form are no whitespace errors, so the pager marks no line.
-# (grep reads to the end: one that stopped at the first mark could end git
-# with SIGPIPE, which pipefail takes for a failure.)
 red_background=$'\e[41m'
-git log -p --color=always -- Main.dfm | grep -F "$red_background" >/dev/null &&
-  fail "marked whitespace with cr-at-eol"
-git -c core.whitespace= log -p --color=always -- Main.dfm | grep -F "$red_background" >/dev/null ||
+# Taken whole first: grep -q stops at the first match, and git, cut off by
+# it, would fail the pipe.
+coloured=$(git log -p --color=always -- Main.dfm)
+grep -qF "$red_background" <<<"$coloured" && fail "marked whitespace with cr-at-eol"
+coloured=$(git -c core.whitespace= log -p --color=always -- Main.dfm)
+grep -qF "$red_background" <<<"$coloured" ||
   fail "no marks without cr-at-eol: the check above proves nothing"
 
 # --- The filter: text in the repository, binary forms in the work tree ---

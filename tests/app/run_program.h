@@ -28,6 +28,7 @@ struct ProgramOptions {
   std::string folder;
   bool terminal = false;
   std::vector<std::string> environment;  // NAME=VALUE added to the current environment
+  std::vector<std::string> unset;        // NAMEs taken out of it
 };
 
 inline ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -52,6 +53,7 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       close(fd);
     if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(126);
+    for (const std::string& name : options.unset) unsetenv(name.c_str());
     for (const std::string& setting : options.environment)
       putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv{const_cast<char*>(program.c_str())};

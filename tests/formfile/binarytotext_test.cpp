@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "failure_place.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
+#include "formfile/texttobinary.h"
 #include "test_streams.h"
 #include "window_forms.h"
 
@@ -23,6 +25,7 @@ using testing_support::ShortWriteStream;
 struct Outcome {
   std::string text;
   std::string error;  // "" on success, else "<kind>: <message>"
+  TFailurePlace place;
 };
 
 Outcome Convert(const std::string& input_bytes, bool with_header = false) {
@@ -37,8 +40,10 @@ Outcome Convert(const std::string& input_bytes, bool with_header = false) {
     }
   } catch (const EInvalidImage& e) {
     outcome.error = "EInvalidImage: " + e.Message();
+    outcome.place = e.Place();
   } catch (const EReadError& e) {
     outcome.error = "EReadError: " + e.Message();
+    outcome.place = e.Place();
   } catch (const EWriteError& e) {
     outcome.error = "EWriteError: " + e.Message();
   }
@@ -225,7 +230,7 @@ TEST(BinaryToText, ObjectHeaders) {
   }
 }
 
-TEST(BinaryToText, FailuresKeepWhatWasRendered) {
+TEST(BinaryToText, FailuresKeepWhatWasRenderedAndSayWhere) {
   const std::string header = Hex("FF 0A 00") + "T" + Hex("00 30 10 00 00 00 00");
   struct Row {
     const char* name;
@@ -233,49 +238,204 @@ TEST(BinaryToText, FailuresKeepWhatWasRendered) {
     bool with_header;
     std::string error;
     std::string text;
+    std::int64_t byte;  // where the failure is placed
   };
   const Row rows[] = {
-      {"empty input", "", true, "EInvalidImage: Invalid stream format", ""},
+      {"empty input", "", true, "EInvalidImage: Invalid stream format", "", 0},
       {"text form in a .dfm", "object Form1: TForm1\r\nend\r\n", true,
-       "EInvalidImage: Invalid stream format", ""},
+       "EInvalidImage: Invalid stream format", "", 0},
+      {"line ends converted", Hex("FF 0D 0A 00") + "T" + Hex("00 30 10 00 00 00 00"), true,
+       "EInvalidImage: Invalid stream format", "", 1},
       {"no signature", header + "TPF1" + Counted("T"), true, "EReadError: Invalid stream format",
-       ""},
-      {"short signature", header + "TP", true, "EReadError: Stream read error", ""},
-      {"only FF 0A 00", Hex("FF 0A 00"), true, "EReadError: Stream read error", ""},
+       "", 11},
+      {"short signature", header + "TP", true, "EReadError: Stream read error", "", 13},
+      {"only FF 0A 00", Hex("FF 0A 00"), true, "EReadError: Stream read error", "", 10},
       {"cut in the first property's name", "TPF0" + Counted("T") + Counted("") + Hex("04") + "Le",
-       false, "EReadError: Stream read error", "object T\r\n  "},
+       false, "EReadError: Stream read error", "object T\r\n  ", 10},
       {"cut in a binary value", OneProperty(Hex("0A 40 00 00 00") + Bytes(0, 40)).substr(0, 30),
-       false, "EReadError: Stream read error", "object T\r\n  S = {\r\n    "},
+       false, "EReadError: Stream read error", "object T\r\n  S = {\r\n    ", 30},
       {"integer tag with the high bit", OneProperty(Hex("82 05")), false,
-       "EReadError: Invalid property value", "object T\r\n  S = "},
+       "EReadError: Invalid property value", "object T\r\n  S = ", 9},
       {"item without its list", OneProperty(Hex("0E 02 00 06 01") + "x" + Hex("00")), false,
-       "EReadError: Invalid property value", "object T\r\n  S = <\r\n    item [0]\r\n"},
+       "EReadError: Invalid property value", "object T\r\n  S = <\r\n    item [0]\r\n", 12},
       {"long string of 2^31", OneProperty(Hex("0C 00 00 00 80") + "abc"), false,
-       "EReadError: Stream read error", "object T\r\n  S = "},
+       "EReadError: Stream read error", "object T\r\n  S = ", 14},
       {"long string longer than the input", OneProperty(Hex("0C FF FF FF 7F") + "abc"), false,
-       "EReadError: Stream read error", "object T\r\n  S = "},
+       "EReadError: Stream read error", "object T\r\n  S = ", 19},
       {"unknown tag in a list", OneProperty(Hex("01 02 01 0F 00")), false,
-       "EReadError: Invalid property value", "object T\r\n  S = (\r\n    1\r\n    "},
+       "EReadError: Invalid property value", "object T\r\n  S = (\r\n    1\r\n    ", 12},
       {"tag 0x80 in a list", OneProperty(Hex("01 80 00")), false,
-       "EReadError: Invalid property value", "object T\r\n  S = (\r\n    "},
+       "EReadError: Invalid property value", "object T\r\n  S = (\r\n    ", 10},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const Outcome outcome = Convert(row.input, row.with_header);
     EXPECT_EQ(outcome.error, row.error);
     EXPECT_EQ(outcome.text, row.text);
+    EXPECT_EQ(outcome.place, TFailurePlace::Byte(row.byte));
   }
 }
 
-TEST(BinaryToText, UnassignedTagsOutsideListsAreReadOnAsNames) {
-  // A Null where a value is due ends the property list; the line keeps " = ".
-  EXPECT_EQ(Convert("TPF0" + Counted("T") + Counted("") + Counted("S") + Hex("00 00")).text,
-            "object T\r\n  S = \r\nend\r\n");
-  // 0x0F is taken as the length of the next property's name.
-  const Outcome outcome = Convert("TPF0" + Counted("T") + Counted("") + Counted("S") + Hex("0F") +
-                                  "fifteen letters" + Hex("02 07 00 00"));
-  EXPECT_EQ(outcome.error, "");
-  EXPECT_EQ(outcome.text, "object T\r\n  S = \r\n  fifteen letters = 7\r\nend\r\n");
+// OneProperty's value starts at this offset: "TPF0", the class name "T",
+// the empty object name, the property name "S".
+constexpr std::int64_t kValueOffset = 9;
+
+// A byte that names no value where a value is due fails there: its text
+// would have a value missing.
+TEST(BinaryToText, TagsThatNameNoValueFailWhereTheyStand) {
+  struct Row {
+    const char* name;
+    std::string value;
+    std::string text;
+    std::int64_t offset;
+  };
+  const Row rows[] = {
+      {"Null", Hex("00 00"), "object T\r\n  S = ", kValueOffset},
+      {"15, the first unassigned tag", Hex("0F") + "fifteen letters" + Hex("02 07 00"),
+       "object T\r\n  S = ", kValueOffset},
+      {"17, written by later versions", Hex("11 00 00"), "object T\r\n  S = ", kValueOffset},
+      {"a space, a TAB expanded", Hex("20 20 20 20"), "object T\r\n  S = ", kValueOffset},
+      {"127", Hex("7F"), "object T\r\n  S = ", kValueOffset},
+      {"0x80, Null with the high bit", Hex("80"), "object T\r\n  S = ", kValueOffset},
+      {"0x8F", Hex("8F"), "object T\r\n  S = ", kValueOffset},
+      {"in a list", Hex("01 02 01 0F 00"), "object T\r\n  S = (\r\n    1\r\n    ",
+       kValueOffset + 3},
+      {"as an item's property value", Hex("0E 01") + Counted("P") + Hex("12 00 00"),
+       "object T\r\n  S = <\r\n    item\r\n      P = ", kValueOffset + 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = Convert(OneProperty(row.value));
+    EXPECT_EQ(outcome.error, "EReadError: Invalid property value");
+    EXPECT_EQ(outcome.text, row.text);
+    EXPECT_EQ(outcome.place, TFailurePlace::Byte(row.offset));
+  }
+}
+
+// A name that the text form would not read back as the same name fails at
+// its first byte that the text cannot carry; every other name is kept.
+TEST(BinaryToText, NamesMustReadBackFromTheText) {
+  const std::string root = "TPF0" + Counted("T") + Counted("");
+  auto property = [&](const std::string& name) {
+    return root + Counted(name) + Hex("02 01 00 00");
+  };
+  auto identifier = [&](const std::string& word) { return OneProperty(Hex("07") + Counted(word)); };
+  auto element = [&](const std::string& name) {
+    return OneProperty(Hex("0B") + Counted("fsBold") + Counted(name) + Hex("00"));
+  };
+  auto header = [](const std::string& class_name, const std::string& object_name) {
+    return "TPF0" + Counted(class_name) + Counted(object_name) + Hex("00 00");
+  };
+  auto item_property = [&](const std::string& name) {
+    return OneProperty(Hex("0E 01") + Counted(name) + Hex("02 01 00 00"));
+  };
+  constexpr std::int64_t kName = 8;  // the first byte of the property name
+  struct Row {
+    const char* name;
+    std::string input;
+    std::int64_t bad_byte;  // -1: reads back
+  };
+  const Row rows[] = {
+      // Property names: dotted names.
+      {"plain", property("Caption"), -1},
+      {"dotted", property("Font.Style"), -1},
+      {"underscores and digits", property("_a1.b_2"), -1},
+      {"leading digit", property("1x"), kName},
+      {"blank", property("a b"), kName + 1},
+      {"control byte", property("a\x01"), kName + 1},
+      {"byte of a code page", property("na\xEFve"), kName + 2},
+      {"two dots", property("a..b"), kName + 1},
+      {"dot at the end", property("a."), kName + 1},
+      {"dot at the start", property(".a"), kName},
+      {"digit after a dot", property("a.1"), kName + 1},
+      // A keyword as the first part ends an object's property list.
+      {"end", property("end"), kName},
+      {"Object", property("Object"), kName},
+      {"INHERITED.X", property("INHERITED.X"), kName},
+      {"a keyword later on", property("Font.End"), -1},
+      {"a keyword's prefix", property("Ending"), -1},
+      // In a collection item only end ends the list.
+      {"item property object", item_property("object"), -1},
+      {"item property end", item_property("End"), kValueOffset + 3},
+      // Identifier values: dotted names, keywords included.
+      {"identifier", identifier("clRed"), -1},
+      {"dotted identifier", identifier("Table1.Field"), -1},
+      {"keyword identifier", identifier("end"), -1},
+      {"identifier with a blank", identifier("cl Red"), kValueOffset + 4},
+      {"empty identifier", identifier(""), kValueOffset + 1},
+      {"identifier a-b", identifier("a-b"), kValueOffset + 3},
+      // Set elements: single names.
+      {"set element", element("fsItalic"), -1},
+      {"dotted set element", element("fs.Bold"), kValueOffset + 11},
+      {"set element with a blank", element("fs Bold"), kValueOffset + 11},
+      // Class and object names: single names; the object name may be empty.
+      {"no object name", header("TForm", ""), -1},
+      {"empty class name", header("", "F"), 4},
+      {"dotted class name", header("Unit1.TForm", "F"), 10},
+      {"object name with a digit first", header("TForm", "1F"), 11},
+      {"dotted object name", header("TForm", "a.b"), 12},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = Convert(row.input);
+    if (row.bad_byte < 0) {
+      EXPECT_EQ(outcome.error, "");
+    } else {
+      EXPECT_EQ(outcome.error, "EReadError: Invalid name");
+      EXPECT_EQ(outcome.place, TFailurePlace::Byte(row.bad_byte));
+    }
+  }
+  // The name that fails is not written.
+  EXPECT_EQ(Convert(property("a b")).text, "object T\r\n  ");
+}
+
+// The resource header holds at most 70 bytes of the root class name, so a
+// form resource file with a longer one would not come back as one.
+TEST(BinaryToText, ARootClassNameLongerThanTheHeaderTakesFails) {
+  const std::string header = Hex("FF 0A 00") + "T" + Hex("00 30 10 00 00 00 00");
+  auto form = [](std::size_t length) {
+    return "TPF0" + Counted(std::string(length, 'T')) + Counted("") + Hex("00 00");
+  };
+  EXPECT_EQ(Convert(header + form(70), true).error, "");
+  const Outcome outcome = Convert(header + form(71), true);
+  EXPECT_EQ(outcome.error, "EInvalidImage: Root class name too long for the resource header");
+  EXPECT_EQ(outcome.text, "");
+  EXPECT_EQ(outcome.place, TFailurePlace::Byte(static_cast<std::int64_t>(header.size()) + 4));
+  // A bare form stream has no header to fit; a child's class name neither.
+  EXPECT_EQ(Convert(form(71)).error, "");
+  EXPECT_EQ(Convert(header + "TPF0" + Counted("T") + Counted("") + Hex("00") + form(100).substr(4) +
+                        Hex("00"),
+                    true)
+                .error,
+            "");
+}
+
+// A set too long for one line that the tokenizer takes goes on on the next
+// lines, one level deeper, and still reads back as the same set.
+TEST(BinaryToText, LongSetsGoOnOnTheNextLines) {
+  std::string elements, names;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "element" + std::to_string(1000 + i);  // 11 bytes each
+    elements += Counted(name);
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  const std::string stream = OneProperty(Hex("0B") + elements + Hex("00"));
+  const std::string text = Convert(stream).text;
+  // The first line holds "  S = [" and 157 elements with their ", " (2046
+  // columns), then a "," instead of the blank.
+  const std::size_t first_line_end = text.find("\r\n", 10);
+  EXPECT_EQ(text.substr(0, first_line_end),
+            "object T\r\n  S = [" + names.substr(0, 157 * 13 - 2) + ",");
+  EXPECT_EQ(text.substr(first_line_end, 17), "\r\n    element1157");
+  std::size_t longest = 0;
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2)
+    longest = std::max(longest, end - start);
+  EXPECT_LE(longest, 2048u);
+  CountingStream input(text);
+  CountingStream back;
+  TextToBinary(input, back);
+  EXPECT_EQ(back.Bytes(), stream);
 }
 
 TEST(BinaryToText, BytesAfterTheRootAreNeverRead) {

@@ -1,13 +1,16 @@
-// Real form files from public repositories: every binary form converts to
-// text and back, damaged ones end as their damage leads them to, and every
-// text form survives text -> binary -> text -> binary.
+// Real form files from public repositories: every binary form that converts
+// to text converts back, damaged ones and later versions fail where their
+// damage stands, and every text form survives text -> binary -> text ->
+// binary.
 #include "corpus.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "canonical_stream.h"
+#include "failure_place.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
 #include "formfile/texttobinary.h"
@@ -22,9 +25,10 @@ using testing_support::CorpusFiles;
 using testing_support::ReadFile;
 using testing_support::StreamBytes;
 
-// Runs one conversion from bytes to bytes; the error text, or "" on success.
+// Runs one conversion from bytes to bytes; the error text, or "" on success,
+// and where the error was found.
 std::string ConvertBytes(void (*convert)(TStream&, TStream&), const std::string& in,
-                         std::string& out) {
+                         std::string& out, TFailurePlace* place = nullptr) {
   TMemoryStream input, output;
   input.WriteBuffer(in.data(), in.size());
   input.SetPosition(0);
@@ -33,6 +37,7 @@ std::string ConvertBytes(void (*convert)(TStream&, TStream&), const std::string&
     convert(input, output);
   } catch (const Exception& e) {
     error = e.Message();
+    if (place != nullptr) *place = e.Place();
   }
   out = StreamBytes(output);
   return error;
@@ -59,56 +64,64 @@ std::string BinaryRoundTrip(const std::string& file, bool& identical) {
   return "back, but different";
 }
 
-// Binary forms that do not make the round trip, with the reason. All six are
-// written by later versions of the format and hold value tags above 14 (17,
-// 18, 20): such a tag where a value is due is no value, writes nothing and is
-// read on as the length of a property name, so the conversion runs into an
-// error, or, in the first, into a text of garbled names that does not convert
-// back.
-const std::map<std::string, std::string> kBinaryExceptions = {
-    {"bravesoftdz__DelphiSave__afiliaciones_comisiones_unManEntidadGranOrganizador.dfm",
-     "back: Invalid property value on line 192"},
-    {"bravesoftdz__DelphiSave__alertas_abm_unManAlertas.dfm", "to text: Invalid property value"},
-    {"bravesoftdz__DelphiSave__comunes_forms_unABMAgendaBaseEvento.dfm",
-     "to text: Invalid property value"},
-    {"bravesoftdz__DelphiSave__comunes_forms_unManATE_TIPOEVENTO.dfm",
-     "to text: Invalid property value"},
-    {"bravesoftdz__DelphiSave__dinerarias_unPrincipal.dfm", "to text: Stream read error"},
-    {"bravesoftdz__DelphiSave__redpres_UnConsTlgCartas.dfm", "to text: Invalid property value"},
+// Binary forms written by later versions of the format: they hold value tags
+// above 14 (17, 18, 20) where a value is due, which this format does not
+// have. Each fails to convert to text at such a tag.
+const std::set<std::string> kLaterVersions = {
+    "bravesoftdz__DelphiSave__afiliaciones_comisiones_unManEntidadGranOrganizador.dfm",
+    "bravesoftdz__DelphiSave__alertas_abm_unManAlertas.dfm",
+    "bravesoftdz__DelphiSave__comunes_forms_unABMAgendaBaseEvento.dfm",
+    "bravesoftdz__DelphiSave__comunes_forms_unManATE_TIPOEVENTO.dfm",
+    "bravesoftdz__DelphiSave__dinerarias_unPrincipal.dfm",
+    "bravesoftdz__DelphiSave__redpres_UnConsTlgCartas.dfm",
 };
 
-TEST(Corpus, BinaryFormsConvertAndComeBack) {
+TEST(Corpus, EveryBinaryFormThatConvertsComesBack) {
   SKIP_WITHOUT_CORPUS();
   int identical_count = 0, canonical_count = 0;
   for (const auto& path : CorpusFiles("binary")) {
     const std::string name = path.filename().string();
+    SCOPED_TRACE(name);
+    const std::string file = ReadFile(path.string());
+    if (kLaterVersions.count(name) != 0) {
+      std::string text;
+      TFailurePlace place;
+      EXPECT_EQ(ConvertBytes(ResourceToText, file, text, &place), "Invalid property value");
+      ASSERT_EQ(place.unit, TFailurePlace::Unit::Byte);
+      ASSERT_LT(place.number, static_cast<std::int64_t>(file.size()));
+      const auto tag = static_cast<unsigned char>(file[static_cast<std::size_t>(place.number)]);
+      EXPECT_TRUE(tag >= 15 && tag <= 21) << "tag " << int{tag};
+      continue;
+    }
     bool identical = false;
-    const std::string outcome = BinaryRoundTrip(ReadFile(path.string()), identical);
-    const auto listed = kBinaryExceptions.find(name);
-    EXPECT_EQ(outcome, listed == kBinaryExceptions.end() ? "" : listed->second) << name;
+    const std::string outcome = BinaryRoundTrip(file, identical);
+    EXPECT_EQ(outcome, "");
     if (outcome.empty()) ++(identical ? identical_count : canonical_count);
   }
   std::cout << "[ corpus   ] binary forms back byte for byte: " << identical_count
             << ", back in canonical encodings: " << canonical_count << "\n";
 }
 
-TEST(Corpus, DamagedFormsEndAsTheirDamageLeads) {
+TEST(Corpus, DamagedFormsFailWhereTheDamageStands) {
   SKIP_WITHOUT_CORPUS();
-  // Line-end damage turns the header's 0A into 0D 0A, so the type is no
-  // longer 10. The TAB damage turns True tags into runs of spaces: a tag byte
-  // that names no value is no error where a property's value is due (it is
-  // read on as the length of the next name), and this file happens to read
-  // on to a complete root object.
-  const std::map<std::string, std::string> expected = {
+  struct Damage {
+    std::string error;
+    std::int64_t byte;
+  };
+  // Line-end damage turns the header's 0A into 0D 0A, so the type (at byte 1)
+  // is no longer 10. The TAB damage turned the length 9 of an identifier into
+  // a space (32), so that the identifier runs on over its neighbours, the
+  // next space first.
+  const std::map<std::string, Damage> expected = {
       {"coderserdar__DelphiComponents__Other_TurboPower_Visual_PlanIt_examples_Delphi_DataStore_"
        "Examples_FF2_ExFF2SimplePlannerU1.dfm",
-       ""},
+       {"Invalid name", 145}},
       {"marcosgregori__Gestwin-Delphi__Client_Complementos_GwInst_b_din.dfm",
-       "Invalid stream format"},
+       {"Invalid stream format", 1}},
       {"marcosgregori__Gestwin-Delphi__Client_Complementos_GwInst_b_ins1.dfm",
-       "Invalid stream format"},
+       {"Invalid stream format", 1}},
       {"marcosgregori__Gestwin-Delphi__Client_Utilidades_Formatear_main.dfm",
-       "Invalid stream format"},
+       {"Invalid stream format", 1}},
   };
   const auto files = CorpusFiles("damaged");
   EXPECT_EQ(files.size(), expected.size());
@@ -117,7 +130,10 @@ TEST(Corpus, DamagedFormsEndAsTheirDamageLeads) {
     SCOPED_TRACE(name);
     ASSERT_EQ(expected.count(name), 1u);
     std::string text;
-    EXPECT_EQ(ConvertBytes(ResourceToText, ReadFile(path.string()), text), expected.at(name));
+    TFailurePlace place;
+    EXPECT_EQ(ConvertBytes(ResourceToText, ReadFile(path.string()), text, &place),
+              expected.at(name).error);
+    EXPECT_EQ(place, TFailurePlace::Byte(expected.at(name).byte));
   }
 }
 
@@ -148,10 +164,44 @@ const std::map<std::string, std::string> kTextFailures = {
     {"bravesoftdz__DelphiSave__sic_unABMDelegacionTareas.dfm", "OBJECT expected on line 495"},
     {"bravesoftdz__DelphiSave__usuarios_unGestionSistemas.dfm", "OBJECT expected on line 820"},
     {"delphidabbler__codesnip__Src_FrHiliterPrefs.dfm", "OBJECT expected on line 83"},
+    // "#" codes above 255: later versions write Unicode characters this way,
+    // which no byte of this format holds.
     {"marcosgregori__Gestwin-Delphi__Client_Gdm10_Dashboard_p_con.dfm",
-     "OBJECT expected on line 51"},
-    {"tu204f__delphi__sample_quik_rsi_20.06.2024_UnitMainForm.dfm", "''='' expected on line 105"},
-    {"tu204f__delphi__sample_test_task_alta_soft_UnitMainForm.dfm", "''='' expected on line 112"},
+     "Character code out of range on line 41"},
+    {"marcosgregori__Gestwin-Delphi__Lib_Custom_EMSDataExport_Source_QExport4Dialog.dfm",
+     "Character code out of range on line 11001"},
+    {"pyscripter__pyscripter__Source_dmCommands.dfm", "Character code out of range on line 2012"},
+    {"tu204f__delphi__library_message_UnitMessageDlgForm.dfm",
+     "Character code out of range on line 57"},
+    {"tu204f__delphi__project_quik_script_UnitMainForm.dfm",
+     "Character code out of range on line 24"},
+    {"tu204f__delphi__sample_doc_db_sample_db_UnitMainForm.dfm",
+     "Character code out of range on line 25"},
+    {"tu204f__delphi__sample_quik_rsi_20.06.2024_UnitMainForm.dfm",
+     "Character code out of range on line 30"},
+    {"tu204f__delphi__sample_test_task_alta_soft_UnitMainForm.dfm",
+     "Character code out of range on line 4"},
+    {"tu204f__delphi__sample_traders_app_UnitMainForm.dfm",
+     "Character code out of range on line 4"},
+    {"tu204f__delphi__sample_websocket_tmp_4_Unit4.dfm", "Character code out of range on line 64"},
+    {"zhugecaomao__DelphiSourceCodeCollection__Delphi_CLogin.dfm",
+     "Character code out of range on line 6"},
+    {"zhugecaomao__DelphiSourceCodeCollection__Delphi_HOTEL_Unit3.dfm",
+     "Character code out of range on line 6"},
+    {"zhugecaomao__DelphiSourceCodeCollection__Delphi_source_server_ufrmEmpView.dfm",
+     "Character code out of range on line 7"},
+    {"zhugecaomao__DelphiSourceCodeCollection__Delphi_u06e004_MainForm.dfm",
+     "Character code out of range on line 6"},
+    {"zhugecaomao__DelphiSourceCodeCollection__V1.0_Client_u630eb4_uf6f576_Untwarn_limit.dfm",
+     "Character code out of range on line 5"},
+    {"zhugecaomao__DelphiSourceCodeCollection__V1.0_MainFrom_ClientContract.dfm",
+     "Character code out of range on line 4"},
+    {"zhugecaomao__DelphiSourceCodeCollection__u65f13f_LfSoftHotel_Program_C_Jzfltj.dfm",
+     "Character code out of range on line 6"},
+    {"zhugecaomao__DelphiSourceCodeCollection__u65f13f_LfSoftHotel_Program_C_Ygkf.dfm",
+     "Character code out of range on line 6"},
+    {"zhugecaomao__DelphiSourceCodeCollection__u792781_UDM.dfm",
+     "Character code out of range on line 920"},
     // Floats whose text has a point but a whole value (1.0) come back as
     // integers, and ones with more than 15 digits come back as their 15-digit
     // value: the second binary then equals the first in canonical encodings.
@@ -160,13 +210,8 @@ const std::map<std::string, std::string> kTextFailures = {
     {"alberteije__T2TiERP-1-Delphi__paf_PAFECF_Desenvolvimento_Configurador_UConfiguracao.dfm",
      kFloatsComeBackAsText},
     {"marcosgregori__Gestwin-Delphi__Client_Gdm30_l_cap.dfm", kFloatsComeBackAsText},
-    {"marcosgregori__Gestwin-Delphi__Lib_Custom_EMSDataExport_Source_QExport4Dialog.dfm",
-     kFloatsComeBackAsText},
     {"osmanobr__Projetos-Delphi__GeraDanfe_UnitMae.dfm", kFloatsComeBackAsText},
     {"osmanobr__Projetos-Delphi__curvaABC_UCurvaABC.dfm", kFloatsComeBackAsText},
-    {"pyscripter__pyscripter__Source_dmCommands.dfm", kFloatsComeBackAsText},
-    {"zhugecaomao__DelphiSourceCodeCollection__V1.0_MainFrom_ClientContract.dfm",
-     kFloatsComeBackAsText},
 };
 
 TEST(Corpus, TextFormsSurviveTwoRoundTrips) {

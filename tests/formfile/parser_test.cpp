@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "failure_place.h"
 #include "formfile/errors.h"
 #include "test_streams.h"
 
@@ -86,7 +87,7 @@ TEST(Parser, ClassifiesAndDelimitsTokens) {
       // Names.
       {"abc _x1 A_b9 z", {Name("abc"), Name("_x1"), Name("A_b9"), Name("z"), End()}},
       {"a.b", {Name("a"), Chr('.'), Name("b"), End()}},
-      // Strings: runs, doubled apostrophes, codes modulo 256, joining.
+      // Strings: runs, doubled apostrophes, codes, joining.
       {"'it''s'", {Str("it's"), End()}},
       {"''", {Str(""), End()}},
       {"''''", {Str("'"), End()}},
@@ -96,10 +97,8 @@ TEST(Parser, ClassifiesAndDelimitsTokens) {
       {"'a''b'", {Str("a'b"), End()}},
       {"'a' 'b'", {Str("a"), Str("b"), End()}},
       {"#", {Str("\0"s), End()}},
-      {"#256", {Str("\0"s), End()}},
-      {"#321", {Str("A"), End()}},
+      {"#255", {Str("\xFF"), End()}},
       {"#00065", {Str("A"), End()}},
-      {"#99999999999999999999", {Str("\xFF"), End()}},  // 10^20 - 1 is 255 modulo 256
       {"#65x", {Str("A"), Name("x"), End()}},
       {"'a\tb\x7F\x80"
        "\xE9\xFF'",
@@ -134,6 +133,22 @@ TEST(Parser, ClassifiesAndDelimitsTokens) {
   for (const Row& row : rows) {
     SCOPED_TRACE(ToHex(row.text));
     EXPECT_EQ(ScanAll(row.text), row.tokens);
+  }
+}
+
+// A code that no byte holds is refused, not cut to its low byte; the error
+// is placed on its line.
+TEST(Parser, CharacterCodesAboveTheByteRangeFail) {
+  for (const std::string text : {"#256", "'a'#1055#1088", "#99999999999999999999", "#000256"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THAT([&] { ScanAll("x\n" + text); },
+                ThrowsMessage<EParserError>(StrEq("Character code out of range on line 2")));
+  }
+  try {
+    ScanAll("\n\n#300");
+    ADD_FAILURE() << "no error";
+  } catch (const EParserError& error) {
+    EXPECT_EQ(error.Place(), TFailurePlace::Line(3));
   }
 }
 

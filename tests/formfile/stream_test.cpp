@@ -4,11 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "formfile/errors.h"
+#include "replacingfile.h"
 #include "temp_folder.h"
 #include "test_streams.h"
 
@@ -18,6 +23,7 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using testing_support::CappedMemoryStream;
+using testing_support::Listing;
 using testing_support::ReadFile;
 using testing_support::ShortWriteStream;
 using testing_support::StreamBytes;
@@ -300,6 +306,149 @@ TEST_F(FileStreamTest, AnOutputThatLeadsToTheOpenInputLeavesItIntact) {
                 ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
   }
   EXPECT_EQ(ReadFile(input), "the user's form");
+}
+
+std::filesystem::perms Permissions(const std::string& path) {
+  return std::filesystem::status(path).permissions();
+}
+
+// Each test runs twice: with new files made without a name (Linux, where the
+// file system allows), and with a temporary name as on other systems.
+class ReplacingFileStreamTest : public FileStreamTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { SetUnnamedReplacements(GetParam()); }
+  void TearDown() override { SetUnnamedReplacements(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(, ReplacingFileStreamTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Unnamed" : "Named";
+                         });
+
+TEST_P(ReplacingFileStreamTest, TakesThePlaceOnlyOnCommit) {
+  const std::string output = folder_ / "Main.dfm.txt";
+  WriteFile(output, "earlier output");
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("half a", 6);
+    out.Flush();  // out of the block held back, into the new file
+    // Written, but not under the name: the earlier file is as it was, and
+    // the new one has no name or a hidden one of its own.
+    EXPECT_EQ(ReadFile(output), "earlier output");
+    const std::vector<std::string> names = Listing(folder_.Path());
+    if (GetParam()) {
+      EXPECT_EQ(names, std::vector<std::string>{"Main.dfm.txt"});
+    } else {
+      ASSERT_EQ(names.size(), 2u);
+      EXPECT_EQ(names[0].rfind(".Main.dfm.txt.vormflip-", 0), 0u) << names[0];
+      EXPECT_EQ(ReadFile(folder_ / names[0]), "half a");
+    }
+  }  // not committed
+  EXPECT_EQ(ReadFile(output), "earlier output");
+  EXPECT_EQ(Listing(folder_.Path()), std::vector<std::string>{"Main.dfm.txt"});
+
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("new text", 8);
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(output), "new text");
+  EXPECT_EQ(Listing(folder_.Path()), std::vector<std::string>{"Main.dfm.txt"});
+
+  // A new name appears only with the commit.
+  const std::string fresh = folder_ / "Fresh.txt.dfm";
+  {
+    TReplacingFileStream out(fresh);
+    out.WriteBuffer("x", 1);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    out.Commit();
+    EXPECT_EQ(ReadFile(fresh), "x");
+  }
+  { TReplacingFileStream out(folder_ / "Never.txt.dfm"); }
+  EXPECT_EQ(Listing(folder_.Path()), (std::vector<std::string>{"Fresh.txt.dfm", "Main.dfm.txt"}));
+}
+
+TEST_P(ReplacingFileStreamTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+  namespace fs = std::filesystem;
+  const std::string output = folder_ / "out.txt";
+  WriteFile(output, "old");
+  const fs::perms unusual = fs::perms::owner_read | fs::perms::owner_write |
+                            fs::perms::group_write | fs::perms::others_exec;
+  fs::permissions(output, unusual);
+  {
+    TReplacingFileStream out(output);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_EQ(ReadFile(output), "new");
+  EXPECT_EQ(Permissions(output), unusual);
+
+  // A new file gets the bits of any new file: 0666 less the umask.
+  const mode_t umask_bits = ::umask(0);
+  ::umask(umask_bits);
+  const std::string fresh = folder_ / "fresh.txt";
+  {
+    TReplacingFileStream out(fresh);
+    out.Commit();
+  }
+  EXPECT_EQ(static_cast<mode_t>(Permissions(fresh)), 0666 & ~umask_bits);
+}
+
+TEST_P(ReplacingFileStreamTest, ALinkKeepsLeadingToTheNewFile) {
+  const std::string real = folder_ / "real.txt";
+  const std::string link = folder_ / "link.txt";
+  WriteFile(real, "old");
+  std::filesystem::create_symlink("real.txt", link);
+  {
+    TReplacingFileStream out(link);
+    out.WriteBuffer("new", 3);
+    out.Commit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "new");
+}
+
+// The names that TFileStream's Create refuses, refused alike and untouched.
+TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
+  const std::string input = folder_ / "Main.dfm";
+  WriteFile(input, "the user's form");
+  std::filesystem::create_symlink("Main.dfm", folder_ / "Main.dfm.txt");
+  std::filesystem::create_hard_link(input, folder_ / "Hard.dfm.txt");
+  const std::string read_only = folder_ / "ReadOnly.txt";
+  WriteFile(read_only, "keep me");
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read);
+  const std::string held = folder_ / "Held.txt";
+  WriteFile(held, "held");
+  const int other = ::open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  std::filesystem::create_directory(folder_ / "Forms.txt");
+  std::filesystem::create_symlink("nowhere", folder_ / "Dangling.txt");
+
+  TFileStream in(input, TFileStream::Mode::OpenRead);
+  for (const char* name : {"Main.dfm.txt", "Hard.dfm.txt", "ReadOnly.txt", "Held.txt", "Forms.txt",
+                           "Dangling.txt", "missing/out.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string output = folder_ / name;
+    EXPECT_THAT([&] { TReplacingFileStream out(output); },
+                ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
+  }
+  ::close(other);
+  EXPECT_EQ(ReadFile(input), "the user's form");
+  EXPECT_EQ(ReadFile(read_only), "keep me");
+  EXPECT_EQ(ReadFile(held), "held");
+  EXPECT_EQ(Listing(folder_.Path()),
+            (std::vector<std::string>{"Dangling.txt", "Forms.txt", "Hard.dfm.txt", "Held.txt",
+                                      "Main.dfm", "Main.dfm.txt", "ReadOnly.txt"}));
+}
+
+// While a replacement is being written, the file it replaces is held: a
+// second writer of the same name is refused rather than racing the first.
+TEST_P(ReplacingFileStreamTest, TheFileToReplaceIsHeldMeanwhile) {
+  const std::string output = folder_ / "out.txt";
+  WriteFile(output, "old");
+  TReplacingFileStream first(output);
+  EXPECT_THROW(TReplacingFileStream second(output), EFCreateError);
+  EXPECT_THROW(TFileStream(output, TFileStream::Mode::OpenRead), EFOpenError);
 }
 
 }  // namespace

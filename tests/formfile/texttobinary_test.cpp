@@ -8,6 +8,8 @@
 
 #include "bytes.h"
 #include "corpus.h"
+#include "failure_place.h"
+#include "formfile/binarytotext.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "temp_folder.h"
@@ -251,6 +253,38 @@ TEST_F(TextToBinaryTest, FloatsAreAlwaysExtended) {
   }
 }
 
+// Whole floats are written as digits alone; beyond the 32-bit range such
+// digits come back as the Extended value of the number, within it as the
+// integer.
+TEST_F(TextToBinaryTest, IntegersBeyond32BitsAreWholeFloats) {
+  struct Row {
+    const char* line;
+    const char* bytes;
+  };
+  const Row rows[] = {
+      {"x = 2147483647", "04 FF FF FF 7F"},
+      {"x = -2147483648", "04 00 00 00 80"},
+      {"x = 2147483648", "05 00 00 00 00 00 00 00 80 1E 40"},
+      {"x = -2147483649", "05 00 00 00 00 01 00 00 80 1E C0"},
+      {"x = 0002147483648", "05 00 00 00 00 00 00 00 80 1E 40"},
+      {"x = 24439645447816", "05 00 00 40 34 15 63 D2 B1 2B 40"},
+      // Beyond 64 bits, the nearest extended value: 10^20 - 1 gives 10^20.
+      {"x = 99999999999999999999", "05 00 00 62 AC C5 EB 78 AD 41 40"},
+      {"x = (1 2147483648)", "01 02 01 05 00 00 00 00 00 00 00 80 1E 40 00"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(ToHex(Binary(Text(row.line))), ToHex(RootWith(Counted("x") + Hex(row.bytes))));
+  }
+  // Such a float makes the round trip through its text exactly.
+  const std::string stream = RootWith(Counted("x") + Hex("05 00 00 40 34 15 63 D2 B1 2B 40"));
+  CountingStream input(stream);
+  CountingStream text;
+  BinaryToText(input, text);
+  EXPECT_EQ(text.Bytes(), Text("x = 24439645447816"));
+  EXPECT_EQ(ToHex(Binary(text.Bytes())), ToHex(stream));
+}
+
 TEST_F(TextToBinaryTest, LongBinaryAndManyProperties) {
   // More than one buffer of text and of stream, both ways.
   std::string data, text = "object A\r\n  Data = {";
@@ -466,9 +500,6 @@ TEST_F(TextToBinaryTest, NumbersThatDoNotConvert) {
     const char* message;  // no line number
   };
   const Row rows[] = {
-      {Text("x = 2147483648"), "'2147483648' is not a valid integer value"},
-      {Text("x = -2147483649"), "'-2147483649' is not a valid integer value"},
-      {Text("x = 99999999999999999999"), "'99999999999999999999' is not a valid integer value"},
       {Text("x = - 5"), "'-' is not a valid integer value"},
       {Text("x = $"), "'$' is not a valid integer value"},
       {Text("x = $100000000"), "'$100000000' is not a valid integer value"},
@@ -481,6 +512,34 @@ TEST_F(TextToBinaryTest, NumbersThatDoNotConvert) {
     SCOPED_TRACE(row.text);
     EXPECT_THAT([&] { ConvertExpectingFailure(row.text); },
                 ThrowsMessage<EConvertError>(StrEq(row.message)));
+  }
+}
+
+// Every failure is placed on a line: a syntax error on the line its message
+// names, a number on the line of its token.
+TEST_F(TextToBinaryTest, FailuresArePlacedOnTheirLine) {
+  struct Row {
+    std::string text;
+    std::string message;
+    std::int64_t line;
+  };
+  const Row rows[] = {
+      {"object A\r\n  x = 1\r\n  y =\r\n 1.2.3\r\nend",
+       "'1.2.3' is not a valid floating point value", 4},
+      {"object A [99999999999] end", "'99999999999' is not a valid integer value", 1},
+      {"object A\r\n\r\n  x = )\r\nend", "Invalid property value on line 3", 3},
+      {"object A\r\n  x = {\r\n    0A\r\n    0G}\r\nend", "Invalid binary value on line 4", 4},
+      {"object A\r\n  x = '\r\nend", "Invalid string constant on line 2", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    try {
+      Binary(row.text);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.Message(), row.message);
+      EXPECT_EQ(error.Place(), TFailurePlace::Line(row.line));
+    }
   }
 }
 

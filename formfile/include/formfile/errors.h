@@ -6,6 +6,7 @@
 // of one file; the other kinds pass through such a caller.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -13,14 +14,35 @@
 
 namespace formfile {
 
+// Where in its input a conversion failed, when it knows: the offset of a
+// byte of a form resource file or form stream (counted from 0 at the start
+// of the input stream), or the line of a text form (counted from 1). It is
+// no part of the message.
+struct TFailurePlace {
+  enum class Unit : std::uint8_t { None, Byte, Line };
+  Unit unit = Unit::None;
+  std::int64_t number = 0;
+
+  static TFailurePlace Byte(std::int64_t offset) { return {Unit::Byte, offset}; }
+  static TFailurePlace Line(std::int64_t line) { return {Unit::Line, line}; }
+  bool Known() const { return unit != Unit::None; }
+  bool operator==(const TFailurePlace&) const = default;
+};
+
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }
 
+  const TFailurePlace& Place() const noexcept { return place_; }
+  // Set by the conversions where they find the fault, or on the way out to
+  // where reading stopped.
+  void SetPlace(TFailurePlace place) noexcept { place_ = place; }
+
  private:
   std::string message_;
+  TFailurePlace place_;
 };
 
 // The stream family.
@@ -90,6 +112,12 @@ inline constexpr std::string_view kSymbolExpected = "%s expected";
 inline constexpr std::string_view kInvalidBinary = "Invalid binary value";
 inline constexpr std::string_view kInvalidInteger = "'%s' is not a valid integer value";
 inline constexpr std::string_view kInvalidFloat = "'%s' is not a valid floating point value";
+// Our own: a "#" character code that no byte holds (a text of a later
+// version, whose codes are Unicode).
+inline constexpr std::string_view kCharCodeOutOfRange = "Character code out of range";
+// Our own: a name in a form stream that the text form cannot carry, so that
+// its text would not read back as the same form.
+inline constexpr std::string_view kInvalidName = "Invalid name";
 // Our own: the format sets no limit on nesting, but each level costs stack.
 inline constexpr std::string_view kNestingTooDeep = "Nesting too deep";
 // Our own: a class name's length byte of 240 or more would read back as an

@@ -3,8 +3,9 @@
 // settings they read.
 //
 //   formfile::TFileStream in("Main.dfm", formfile::TFileStream::Mode::OpenRead);
-//   formfile::TFileStream out("Main.dfm.txt", formfile::TFileStream::Mode::Create);
+//   formfile::TReplacingFileStream out("Main.dfm.txt");
 //   formfile::ResourceToText(in, out);  // or TextToResource for the other way
+//   out.Commit();  // only now does Main.dfm.txt take the new text
 #pragma once
 
 #include "formfile/binarytotext.h"

@@ -171,4 +171,47 @@ class TFileStream : public TBufferedHandleStream {
   std::string path_;
 };
 
+// What the system needs for a TReplacingFileStream until its file is put in
+// place or discarded; defined with the stream's code for each system.
+struct TPendingReplacement;
+
+// A new file that takes the place of the file named `path` only once it is
+// complete: it is written in the same folder, without any name where the
+// file system allows (so that nothing is left when the process dies), else
+// under a temporary name. Commit puts it under `path` in one step, with the
+// permission bits of the file it replaces; destroyed without Commit, it
+// leaves no file behind and `path` exactly as it was.
+//
+// The rules for the name are those of TFileStream's Create: a directory, a
+// file without any write permission bit (also for the superuser), a file the
+// process may not write, and a file that another holder keeps locked (the
+// input itself, through any link, included) raise EFCreateError "Cannot
+// create file %s" and stay untouched. A file to be replaced is kept locked
+// from the start; so is the new file once it is in place, until the stream
+// is destroyed. A path that is a symbolic link has the file it leads to
+// replaced, so the link stays; a device or a pipe is written straight.
+//
+// It is written in large blocks as TBufferedHandleStream says; Commit sends
+// what is still held first.
+class TReplacingFileStream : public TBufferedHandleStream {
+ public:
+  explicit TReplacingFileStream(const std::string& path);
+  ~TReplacingFileStream() override;
+
+  // Puts the file written so far under the path. EWriteError "Stream write
+  // error" when what was held back does not go out whole, EFCreateError
+  // "Cannot create file %s" when the file cannot be put there; the file that
+  // was there then stays as it was. Runs once.
+  void Commit();
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  TReplacingFileStream(const std::string& path, std::unique_ptr<TPendingReplacement> pending);
+
+  std::string path_;
+  std::unique_ptr<TPendingReplacement> pending_;
+  bool committed_ = false;
+};
+
 }  // namespace formfile

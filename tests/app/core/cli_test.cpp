@@ -1,15 +1,21 @@
 // The vormflip program's command-line mode, run as a user would run it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/run_program.h"
+#include "corpus.h"
 #include "temp_folder.h"
 #include "window_forms.h"
 
@@ -73,10 +79,9 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
        "My.Forms/Main: conversie niet geslaagd (Bestand is geen Delphi From).", "", ""},
       {"Forms.dfm", "", "Forms.dfm: conversie niet geslaagd (Bestand niet gevonden).", "", ""},
       {"Text.dfm", kText,
-       "Text.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).", "Text.dfm.txt",
-       ""},
+       "Text.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).", "", ""},
       {"Bad.txt", bad_text, "Bad.txt: conversie niet geslaagd (Invalid property value on line 2).",
-       "Bad.txt.dfm", ""},
+       "", ""},
   };
   std::vector<std::string> args = {"--batch"};
   std::string expected;
@@ -95,7 +100,10 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
 
   const ProgramResult result = Run(args);
   EXPECT_EQ(result.out, expected);
-  EXPECT_EQ(result.err, "");
+  // The two whose conversion stopped inside the file also say where.
+  EXPECT_EQ(result.err,
+            "vormflip: Text.dfm: at byte 0: Invalid stream format\n"
+            "vormflip: Bad.txt: line 2: Invalid property value on line 2\n");
   EXPECT_EQ(result.status, 1);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -103,9 +111,10 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
     ASSERT_TRUE(fs::exists(At(row.output)));
     EXPECT_EQ(ReadFile(At(row.output)), row.written);
   }
-  EXPECT_FALSE(fs::exists(At("Main.txt")));
-  EXPECT_FALSE(fs::exists(At("Main.bak.txt")));
-  EXPECT_FALSE(fs::exists(At("missing.dfm.txt")));
+  // Failed files leave no output.
+  for (const char* name :
+       {"Main.txt", "Main.bak.txt", "missing.dfm.txt", "Text.dfm.txt", "Bad.txt.dfm"})
+    EXPECT_FALSE(fs::exists(At(name))) << name;
 }
 
 // Several files at once give what one after another gives: the same lines in
@@ -133,7 +142,7 @@ TEST_F(CommandLineTest, SeveralAtOnceAsOneAfterAnother) {
   paths.push_back("F2.dfm.txt");
   paths.push_back("missing.dfm");
   std::map<std::string, std::string> written[2];
-  std::string lines[2];
+  std::string lines[2], errors[2];
   int status[2] = {};
   for (int run = 0; run < 2; ++run) {
     const std::string folder = At("run" + std::to_string(run));
@@ -146,17 +155,18 @@ TEST_F(CommandLineTest, SeveralAtOnceAsOneAfterAnother) {
     options.folder = folder;
     const ProgramResult result = Run(args, options);
     lines[run] = result.out;
+    errors[run] = result.err;
     status[run] = result.status;
-    EXPECT_EQ(result.err, "");
     for (const auto& entry : fs::directory_iterator(folder))
       written[run][entry.path().filename().string()] = ReadFile(entry.path().string());
   }
   EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(errors[1], errors[0]);  // where each bad form stopped, in the same order
   EXPECT_EQ(status[1], status[0]);
-  EXPECT_EQ(status[0], 1);  // the bad text forms and the missing file
+  EXPECT_EQ(status[0], 1);  // the bad forms and the missing file
   EXPECT_TRUE(written[1] == written[0]);
-  // Each output, and the outputs of three outputs.
-  EXPECT_EQ(written[0].size(), 2 * files.size() + 3);
+  // Each output of the 26 forms that convert, and the outputs of three outputs.
+  EXPECT_EQ(written[0].size(), files.size() + 26 + 3);
   EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\n'),
             static_cast<std::ptrdiff_t>(paths.size()));
 }
@@ -268,12 +278,12 @@ TEST_F(CommandLineTest, PipesAndStandardInput) {
   result = Run({"--to-dfm", "-"}, WithInput("object A\r\n  x = )\r\nend\r\n"));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "vormflip: -: Invalid property value on line 2\n");
+  EXPECT_EQ(result.err, "vormflip: -: line 2: Invalid property value on line 2\n");
 
   result = Run({"--to-text", "-"}, WithInput(kResource.substr(0, 40)));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "object Form1: TForm1\r\n  Left = ");
-  EXPECT_EQ(result.err, "vormflip: -: Stream read error\n");
+  EXPECT_EQ(result.err, "vormflip: -: at byte 40: Stream read error\n");
 
   result = Run({"--to-text", "nothing.dfm"});
   EXPECT_EQ(result.status, 1);
@@ -302,11 +312,12 @@ TEST_F(CommandLineTest, TextConversionForGitNeverFailsOnAForm) {
       {"any other bytes", std::string("\xFF\x0A\x01 \0 x", 7), std::string("\xFF\x0A\x01 \0 x", 7)},
       {"nothing", "", ""},
       {"cut inside a line", kResource.substr(0, 40),
-       "object Form1: TForm1\r\n  Left = \r\n" + stopped + "Stream read error\r\n"},
+       "object Form1: TForm1\r\n  Left = \r\n" + stopped + "at byte 40: Stream read error\r\n"},
       {"cut after a line", kResource.substr(0, kResource.size() - 1),
-       kText.substr(0, kText.size() - 5) + stopped + "Stream read error\r\n"},
+       kText.substr(0, kText.size() - 5) + stopped + "at byte " +
+           std::to_string(kResource.size() - 1) + ": Stream read error\r\n"},
       {"no form stream after the header", WithoutSignature(kResource),
-       stopped + "Invalid stream format\r\n"},
+       stopped + "at byte 16: Invalid stream format\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -400,7 +411,9 @@ TEST_F(CommandLineTest, WithoutTheDesktopProgramBesideIt) {
   const std::string alone = At("vormflip");
   fs::copy_file(kProgram, alone);
   WriteFile(At("Main.dfm"), kResource);
-  const ProgramResult desktop = testing_support::RunProgram(alone, {"Main.dfm"}, {});
+  ProgramOptions with_display;
+  with_display.environment = {"QT_QPA_PLATFORM=offscreen"};
+  const ProgramResult desktop = testing_support::RunProgram(alone, {"Main.dfm"}, with_display);
   EXPECT_EQ(desktop.status, 2);
   EXPECT_EQ(
       desktop.err.rfind(
@@ -408,6 +421,194 @@ TEST_F(CommandLineTest, WithoutTheDesktopProgramBesideIt) {
       0u)
       << desktop.err;
   EXPECT_EQ(Run({"--batch", "Main.dfm"}).out, "Main.dfm: conversie geslaagd.\n");
+}
+
+// A failed file keeps its line on standard output as the log shows it, and
+// says on standard error where the conversion stopped and, for damage that
+// is recognisable, what it is and what to do.
+TEST_F(CommandLineTest, FailuresSayWhereAndWhatToDo) {
+  auto line_ends_converted = [](const std::string& bytes, std::size_t from) {
+    std::string converted = bytes.substr(0, from);
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') converted += '\r';
+      converted += bytes[i];
+    }
+    return converted;
+  };
+  // The main window's form with the value of its first property (Left, at
+  // byte 38 after the 16-byte header, "TPF0" and two names) replaced by a
+  // tag that later versions write.
+  std::string later = kResource;
+  later.replace(38, 3, "\x11");
+  const std::string line_ends =
+      "Its line ends were converted (LF to CR LF), which breaks a form resource file: restore it "
+      "from a copy that was not converted, and keep it from happening again (in git, mark *.dfm "
+      "as binary in .gitattributes: \"*.dfm -text\").";
+  const std::string later_version =
+      " come from a later version of the development environment, which this format does not "
+      "hold.";
+  struct Row {
+    std::string name;
+    std::string content;
+    std::string line;  // on standard error
+  };
+  const Row rows[] = {
+      // Form resource files: where reading stopped, counted from 0.
+      {"Lf.dfm", line_ends_converted(kResource, 0),
+       "at byte 1: Invalid stream format. " + line_ends},
+      {"StreamLf.dfm", line_ends_converted(kResource, 3),
+       "at byte 164: Invalid name. " + line_ends},
+      {"Later.dfm", later,
+       "at byte 38: Invalid property value. Value tag 17 is no value of this format: such "
+       "values" +
+           later_version},
+      {"Cut.dfm", kResource.substr(0, 100), "at byte 100: Stream read error"},
+      // Text forms: the line, number errors included.
+      {"Bom.txt", "\xEF\xBB\xBF" + kText,
+       "line 1: OBJECT expected on line 1. It starts with a UTF-8 byte-order mark (EF BB BF), "
+       "which a text form does not have: remove those three bytes."},
+      {"Inline.txt", "object F: TForm\r\n  inline Fr: TFrame\r\n  end\r\nend\r\n",
+       "line 2: ''='' expected on line 2. Inline objects (frames)" + later_version},
+      {"Unicode.txt", "object F: TForm\r\n  object \xD0\x9A\x31: TButton\r\n  end\r\nend\r\n",
+       "line 2: Identifier expected on line 2. Names with characters outside ASCII" +
+           later_version},
+      {"Codes.txt", "object F: TForm\r\n  Caption = #1055#1088\r\nend\r\n",
+       "line 2: Character code out of range on line 2. Character codes above 255 (Unicode)" +
+           later_version},
+      {"Number.txt", "object F: TForm\r\n  Left = 1\r\n  Top =\r\n    1.2.3\r\nend\r\n",
+       "line 4: '1.2.3' is not a valid floating point value"},
+      // Bytes of a code page in a string are no name: no hint.
+      {"Caption.txt", "object F: TForm\r\n  Caption = '\xE9t\xE9' + )\r\nend\r\n",
+       "line 2: String expected on line 2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(At(row.name), row.content);
+    const ProgramResult result = Run({"--batch", row.name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind(row.name + ": conversie niet geslaagd (", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "vormflip: " + row.name + ": " + row.line + "\n");
+    // The same line from the modes that write to standard output, for a
+    // file and for standard input. (--to-text passes a file that does not
+    // start as a form resource file through unchanged.)
+    const bool text_form = row.name.ends_with(".txt");
+    if (!text_form && !row.content.starts_with("\xFF\x0A")) continue;
+    const std::string mode = text_form ? "--to-dfm" : "--to-text";
+    EXPECT_EQ(Run({mode, row.name}).err, "vormflip: " + row.name + ": " + row.line + "\n");
+    EXPECT_EQ(Run({mode, "-"}, WithInput(row.content)).err, "vormflip: -: " + row.line + "\n");
+  }
+}
+
+// The damaged and later-version forms of the shared corpus get the hint that
+// fits their damage.
+TEST_F(CommandLineTest, CorpusDamageIsNamed) {
+  if (!testing_support::HaveCorpus()) GTEST_SKIP() << "corpus not found";
+  const std::map<std::string, std::vector<std::string>> kinds = {
+      {"line ends were converted",
+       {"damaged/marcosgregori__Gestwin-Delphi__Client_Complementos_GwInst_b_din.dfm",
+        "damaged/marcosgregori__Gestwin-Delphi__Client_Complementos_GwInst_b_ins1.dfm",
+        "damaged/marcosgregori__Gestwin-Delphi__Client_Utilidades_Formatear_main.dfm"}},
+      {"is no value of this format: such values come from a later version",
+       {"binary/bravesoftdz__DelphiSave__alertas_abm_unManAlertas.dfm",
+        "binary/bravesoftdz__DelphiSave__dinerarias_unPrincipal.dfm",
+        "binary/bravesoftdz__DelphiSave__afiliaciones_comisiones_unManEntidadGranOrganizador.dfm"}},
+      {"byte-order mark",
+       {"text/JAM-Software__Virtual-TreeView__Tests_VTCellSelectionTests.VisibilityForm.dfm",
+        "text/marcosgregori__Gestwin-Delphi__Client_Gdm00_a_usr.dfm"}},
+      {"Inline objects",
+       {"text/bravesoftdz__DelphiSave__hys_viejo_unInfInvestigacionAccidentes.dfm",
+        "text/delphidabbler__codesnip__Src_FrHiliterPrefs.dfm"}},
+      {"Character codes above 255", {"text/tu204f__delphi__sample_websocket_tmp_4_Unit4.dfm"}},
+  };
+  for (const auto& [words, files] : kinds) {
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      // Copied under the extension that picks the direction.
+      const std::string name =
+          fs::path(file).stem().string() + (file.starts_with("text/") ? ".txt" : ".dfm");
+      fs::copy_file(testing_support::CorpusDir() / file, At(name));
+      const ProgramResult result = Run({"--batch", name});
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.err.find(words), std::string::npos) << result.err;
+      EXPECT_FALSE(fs::exists(At(name + (file.starts_with("text/") ? ".dfm" : ".txt"))));
+    }
+  }
+  // The form whose TAB bytes were expanded fails where the damage stands,
+  // with no hint.
+  const std::string tabs =
+      "coderserdar__DelphiComponents__Other_TurboPower_Visual_PlanIt_examples_Delphi_DataStore_"
+      "Examples_FF2_ExFF2SimplePlannerU1.dfm";
+  fs::copy_file(testing_support::CorpusDir() / "damaged" / tabs, At(tabs));
+  EXPECT_EQ(Run({"--batch", tabs}).err, "vormflip: " + tabs + ": at byte 145: Invalid name\n");
+}
+
+// A run that fails leaves an earlier output byte for byte and adds no file;
+// a run killed in the middle of its conversion leaves nothing behind either.
+TEST_F(CommandLineTest, AnInterruptedConversionLeavesNoFile) {
+  WriteFile(At("A.dfm.txt"), "the output of an earlier run");
+  ASSERT_EQ(::mkfifo(At("A.dfm").c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(folder_.Path().c_str()) != 0) ::_exit(126);
+    ::execl(kProgram.c_str(), kProgram.c_str(), "--batch", "A.dfm", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // Half a form, then nothing: the conversion waits for the rest.
+  const int fifo = ::open(At("A.dfm").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(::write(fifo, kResource.data(), 200), 200);
+  // Wait until the child holds its new output open (without a name, so
+  // /proc shows it deleted).
+  bool writing = false;
+  for (int tries = 0; tries < 1000 && !writing; ++tries) {
+    std::error_code ignored;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", ignored)) {
+      const std::string target = fs::read_symlink(entry.path(), ignored).string();
+      if (target.rfind(folder_.Path().string() + "/", 0) == 0 &&
+          target.find("(deleted)") != std::string::npos)
+        writing = true;
+    }
+    if (!writing) ::usleep(10000);
+  }
+  EXPECT_TRUE(writing);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(fifo);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(testing_support::Listing(folder_.Path()),
+            (std::vector<std::string>{"A.dfm", "A.dfm.txt"}));
+  EXPECT_EQ(ReadFile(At("A.dfm.txt")), "the output of an earlier run");
+}
+
+// Without a display the desktop utility is not started: one line says so and
+// points to the command-line mode.
+TEST_F(CommandLineTest, WithoutADisplay) {
+  WriteFile(At("Main.dfm"), kResource);
+  ProgramOptions no_display;
+  no_display.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  const ProgramResult result = Run({"Main.dfm"}, no_display);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err,
+            "vormflip: no display is available for the window (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set); \"vormflip --batch PATH...\" converts without a window\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(fs::exists(At("Main.dfm.txt")));
+  // Any one of them is a display to try.
+  for (const char* setting : {"DISPLAY=:99", "WAYLAND_DISPLAY=wayland-99"}) {
+    ProgramOptions one = no_display;
+    one.environment = {setting};
+    // A program copied alone has no desktop utility beside it, so trying to
+    // start it ends at once, and says so.
+    const std::string alone = At("vormflip");
+    if (!fs::exists(alone)) fs::copy_file(kProgram, alone);
+    EXPECT_NE(testing_support::RunProgram(alone, {"Main.dfm"}, one)
+                  .err.find("the desktop utility cannot be started"),
+              std::string::npos)
+        << setting;
+  }
 }
 
 // Under a locale whose decimal separator is a comma, floats are still

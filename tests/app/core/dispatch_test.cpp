@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "formfile/errors.h"
 #include "formfile/settings.h"
@@ -13,6 +16,7 @@
 namespace vormflip {
 namespace {
 
+using testing_support::Listing;
 using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
@@ -74,24 +78,56 @@ TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
 
 TEST_F(DispatchTest, ErrorsOutsideTheStreamFamilyPassWithoutAnOutcome) {
   const std::string text = folder_ / "Bad.txt";
-  WriteFile(text, "object A\r\n  x = 99999999999\r\nend\r\n");
+  WriteFile(text, "object A\r\n  x = 1.2.3\r\nend\r\n");
   EXPECT_THROW(ConvertPath(text), formfile::EConvertError);
-  EXPECT_EQ(ReadFile(text + ".dfm"), "");  // created, and nothing written
-  // Both files were released: they can be opened without sharing again.
+  EXPECT_FALSE(std::filesystem::exists(text + ".dfm"));  // the output never took a name
+  // The input was released: it can be opened without sharing again.
   EXPECT_NO_THROW(formfile::TFileStream(text, formfile::TFileStream::Mode::OpenRead));
-  EXPECT_NO_THROW(formfile::TFileStream(text + ".dfm", formfile::TFileStream::Mode::Create));
 }
 
 TEST_F(DispatchTest, FailedConversionsGiveTheirReason) {
   const std::string damaged = folder_ / "Damaged.dfm";
   WriteFile(damaged, testing_support::MainWindowResource().substr(0, 60));
-  EXPECT_EQ(ConvertToText(damaged), TOutcome::Failed("Streaming fout: Stream read error"));
-  EXPECT_EQ(ReadFile(damaged + ".txt"),
-            "object Form1: TForm1\r\n  Left = 263\r\n  Top = 98\r\n  BorderStyle = ");
+  // The outcome says where in the input reading stopped: at its end.
+  EXPECT_EQ(ConvertToText(damaged), TOutcome::Failed("Streaming fout: Stream read error",
+                                                     formfile::TFailurePlace::Byte(60)));
+  EXPECT_FALSE(std::filesystem::exists(damaged + ".txt"));
 
   const std::string missing = folder_ / "gone.txt";
   EXPECT_EQ(ConvertToDfm(missing), TOutcome::Failed("Streaming fout: Cannot open file " + missing));
   EXPECT_FALSE(std::filesystem::exists(missing + ".dfm"));
+}
+
+// A failed conversion leaves an earlier output as it was, byte for byte, and
+// no file besides; a successful one replaces it.
+TEST_F(DispatchTest, AFailedConversionLeavesTheEarlierOutput) {
+  const std::string form = folder_ / "A.dfm";
+  const std::string text = folder_ / "B.txt";
+  WriteFile(form, testing_support::MainWindowResource());
+  WriteFile(text, testing_support::MainWindowText());
+  ASSERT_TRUE(ConvertPath(form).success);
+  ASSERT_TRUE(ConvertPath(text).success);
+  const std::string good_text = ReadFile(form + ".txt");
+  const std::string good_resource = ReadFile(text + ".dfm");
+  const std::vector<std::string> before = Listing(folder_.Path());
+
+  // Damaged later: the stream cut short, and the text broken on its last
+  // line (an error outside the stream family).
+  WriteFile(form, testing_support::MainWindowResource().substr(0, 300));
+  EXPECT_FALSE(ConvertPath(form).success);
+  std::string broken = testing_support::MainWindowText();
+  broken.replace(broken.rfind("end"), 3, "x = )");
+  WriteFile(text, broken);
+  EXPECT_THROW(ConvertPath(text), formfile::EParserError);
+  EXPECT_EQ(ReadFile(form + ".txt"), good_text);
+  EXPECT_EQ(ReadFile(text + ".dfm"), good_resource);
+  EXPECT_EQ(Listing(folder_.Path()), before);
+
+  // Mended, it converts and replaces the earlier output.
+  WriteFile(form, testing_support::MainWindowResource());
+  EXPECT_EQ(ConvertPath(form), TOutcome::Succeeded());
+  EXPECT_EQ(ReadFile(form + ".txt"), good_text);
+  EXPECT_EQ(Listing(folder_.Path()), before);
 }
 
 }  // namespace
