@@ -1,7 +1,13 @@
-// Writes a large generated form resource file for the conversion benchmarks.
-//   makeform pictures SIZE_MB FILE   mostly Binary values, picture-like; their
-//                                    bytes also go to FILE.payload, for comparison
-//   makeform objects  SIZE_MB FILE   many small objects with their properties
+// Writes generated form resource files for the conversion benchmarks.
+//   makeform picture  SIZE_MB FILE   one Picture.Data value of SIZE_MB; its bytes
+//                                    also go to FILE.payload, for comparison
+//   makeform pictures SIZE_MB FILE   pictures of 1 MB each, SIZE_MB in all; their
+//                                    bytes also go to FILE.payload
+//   makeform controls SIZE_MB FILE   small controls in nested panels: integers,
+//                                    strings with control bytes, sets, string
+//                                    lists, floats, events, collections
+//   makeform forms    COUNT   DIR    COUNT small forms DIR/form00001.dfm ...
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,33 +15,39 @@
 #include <string>
 
 #include "formfile/stream.h"
-#include "littleendian.h"
+#include "numbertext.h"
+#include "resourceheader.h"
 #include "writer.h"
 
 namespace {
 
 using formfile::TFileStream;
-using formfile::TMemoryStream;
+using formfile::TStream;
 using formfile::TWriter;
 using formfile::ValueTag;
 
 constexpr std::size_t kMegabyte = 1024 * 1024;
 
-// Bytes that look like a bitmap: a header, then rows of slowly changing colours
-// with some noise, so that every byte value occurs.
-void FillPicture(TMemoryStream& payload, std::size_t size, std::uint32_t seed) {
-  std::string bytes(size, '\0');
-  std::memcpy(bytes.data(), "TBitmap\x42\x4D", std::min<std::size_t>(size, 9));
-  for (std::size_t i = 9; i < size; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    bytes[i] = static_cast<char>((i / 3 % 256) ^ (seed >> 29));
+// Bytes that look like a bitmap: a header, then rows of slowly changing
+// colours with some noise, so that every byte value occurs. Made a block at a
+// time, so that a picture of any size costs one block of memory.
+void Picture(TStream& payload, TStream& payload_copy, std::size_t size, std::uint32_t seed) {
+  std::string block;
+  for (std::size_t done = 0; done < size; done += block.size()) {
+    block.assign(std::min(size - done, kMegabyte), '\0');
+    for (std::size_t k = 0; k < block.size(); ++k) {
+      const std::size_t i = done + k;
+      seed = seed * 1664525u + 1013904223u;
+      block[k] = static_cast<char>((i / 3 % 256) ^ (seed >> 29));
+    }
+    if (done == 0) std::memcpy(block.data(), "TBitmap\x42\x4D", std::min<std::size_t>(size, 9));
+    payload.WriteBuffer(block.data(), block.size());
+    payload_copy.WriteBuffer(block.data(), block.size());
   }
-  payload.WriteBuffer(bytes.data(), bytes.size());
 }
 
-void Pictures(TWriter& writer, std::size_t target, formfile::TStream& payload_copy) {
-  const std::size_t per_picture = 1 * kMegabyte;
-  const std::size_t count = target / per_picture + 1;
+void Pictures(TWriter& writer, std::size_t total, std::size_t per_picture, TStream& payload_copy) {
+  const std::size_t count = std::max<std::size_t>(1, total / per_picture);
   for (std::size_t i = 0; i < count; ++i) {
     writer.EmitName("TImage");
     writer.EmitName("Image" + std::to_string(i + 1));
@@ -44,103 +56,191 @@ void Pictures(TWriter& writer, std::size_t target, formfile::TStream& payload_co
     writer.EmitName("Top");
     writer.EmitInteger(static_cast<std::int32_t>(8 * (i / 100)));
     writer.EmitName("Picture.Data");
-    writer.EmitBinary([&](TMemoryStream& payload) {
-      FillPicture(payload, per_picture, static_cast<std::uint32_t>(i));
-      payload_copy.WriteBuffer(payload.Memory(), static_cast<std::size_t>(payload.Size()));
+    writer.EmitBinary([&](TStream& payload) {
+      Picture(payload, payload_copy, per_picture, static_cast<std::uint32_t>(i));
     });
     writer.EmitEndMarker();
     writer.EmitEndMarker();
   }
 }
 
-void Objects(TWriter& writer, std::size_t target, TFileStream& file) {
-  for (std::size_t i = 0; file.Position() < static_cast<std::int64_t>(target); ++i) {
-    const auto n = static_cast<std::int32_t>(i);
-    writer.EmitName(i % 7 == 0 ? "TPanel" : "TLabel");
-    writer.EmitName("Control" + std::to_string(i + 1));
-    writer.EmitName("Left");
-    writer.EmitInteger(n % 640);
-    writer.EmitName("Top");
-    writer.EmitInteger(n % 480 * 24);
-    writer.EmitName("Width");
-    writer.EmitInteger(100000 + n);
-    writer.EmitName("Caption");
-    writer.EmitString("Caption of control " + std::to_string(i + 1) + " isn't short");
-    writer.EmitName("Font.Style");
-    writer.EmitTag(ValueTag::Set);
-    writer.EmitName("fsBold");
-    writer.EmitName("fsItalic");
-    writer.EmitName("");
-    writer.EmitName("Visible");
-    writer.EmitIdentifier(i % 2 ? "True" : "False");
-    writer.EmitName("Align");
-    writer.EmitIdentifier("alClient");
-    if (i % 5 == 0) {
-      writer.EmitName("Items.Strings");
-      writer.EmitListStart();
-      for (int k = 0; k < 4; ++k) writer.EmitString("Item " + std::to_string(k));
-      writer.EmitEndMarker();
-    }
-    if (i % 11 == 0) {
-      writer.EmitName("Columns");
-      writer.EmitTag(ValueTag::Collection);
-      for (int k = 0; k < 3; ++k) {
-        writer.EmitInteger(k);
-        writer.EmitListStart();
-        writer.EmitName("Width");
-        writer.EmitInteger(50 + k);
-        writer.EmitName("Title.Caption");
-        writer.EmitString("Column");
-        writer.EmitEndMarker();
-      }
-      writer.EmitEndMarker();
-    }
-    writer.EmitEndMarker();  // properties
-    writer.EmitEndMarker();  // children
+// The properties of one small control; `n` varies the values.
+void ControlProperties(TWriter& writer, std::uint32_t n) {
+  const auto value = static_cast<std::int32_t>(n);
+  writer.EmitName("Left");
+  writer.EmitInteger(value % 640);
+  writer.EmitName("Top");
+  writer.EmitInteger(value % 480 * 24);
+  writer.EmitName("Width");
+  writer.EmitInteger(100000 + value);
+  writer.EmitName("Tag");
+  writer.EmitInteger(-value % 3000);
+  writer.EmitName("Caption");
+  std::string caption = "Caption of control " + std::to_string(n) + " isn't short";
+  if (n % 3 == 0) caption += "\r\nsecond line\tafter a tab";
+  writer.EmitString(caption);
+  if (n % 4 == 0) {
+    writer.EmitName("Hint");
+    std::string hint;
+    while (hint.size() < 300) hint += "A long hint that goes over several lines of text. ";
+    writer.EmitString(hint);
   }
+  writer.EmitName("Font.Style");
+  writer.EmitTag(ValueTag::Set);
+  writer.EmitName("fsBold");
+  if (n % 2 == 0) writer.EmitName("fsItalic");
+  writer.EmitName("");
+  writer.EmitName("Font.Height");
+  writer.EmitInteger(-11);
+  writer.EmitName("Visible");
+  writer.EmitIdentifier(n % 2 != 0 ? "True" : "False");
+  writer.EmitName("Align");
+  writer.EmitIdentifier("alClient");
+  writer.EmitName("OnClick");
+  writer.EmitIdentifier("Control" + std::to_string(n % 50) + "Click");
+  writer.EmitName("Scale");
+  // Never a whole value: that would be written as digits alone and read back
+  // as an integer.
+  writer.EmitFloat(
+      formfile::ParseFloat(std::to_string(n % 1000) + "." + std::to_string(n % 97 + 1)));
+  if (n % 5 == 0) {
+    writer.EmitName("Items.Strings");
+    writer.EmitListStart();
+    for (int k = 0; k < 4; ++k) writer.EmitString("Item " + std::to_string(k));
+    writer.EmitEndMarker();
+  }
+  if (n % 11 == 0) {
+    writer.EmitName("Columns");
+    writer.EmitTag(ValueTag::Collection);
+    for (int k = 0; k < 3; ++k) {
+      writer.EmitInteger(k);
+      writer.EmitListStart();
+      writer.EmitName("Width");
+      writer.EmitInteger(50 + k);
+      writer.EmitName("Title.Caption");
+      writer.EmitString("Column");
+      writer.EmitEndMarker();
+    }
+    writer.EmitEndMarker();
+  }
+}
+
+// A panel holding eight controls and, down to `depth`, two panels of its own.
+void Panel(TWriter& writer, std::uint32_t& counter, int depth) {
+  writer.EmitName("TPanel");
+  writer.EmitName("Panel" + std::to_string(++counter));
+  ControlProperties(writer, counter);
+  writer.EmitEndMarker();
+  for (int i = 0; i < 8; ++i) {
+    ++counter;
+    writer.EmitName(counter % 3 == 0 ? "TEdit" : "TLabel");
+    writer.EmitName("Control" + std::to_string(counter));
+    ControlProperties(writer, counter);
+    writer.EmitEndMarker();
+    writer.EmitEndMarker();
+  }
+  if (depth > 0) {
+    Panel(writer, counter, depth - 1);
+    Panel(writer, counter, depth - 1);
+  }
+  writer.EmitEndMarker();
+}
+
+void Controls(TWriter& writer, std::size_t total, TFileStream& file) {
+  std::uint32_t counter = 0;
+  while (file.Position() < static_cast<std::int64_t>(total)) Panel(writer, counter, 2);
+}
+
+// Writes a form resource file whose root is "BigForm: TBigForm" with a caption,
+// and whose children `children` writes.
+template <typename Children>
+void WriteForm(const std::string& path, const Children& children) {
+  TFileStream file(path, TFileStream::Mode::Create);
+  formfile::TFormResourceStream resource(file);
+  {
+    TWriter writer(resource);
+    writer.EmitSignature();
+    writer.EmitName("TBigForm");
+    writer.EmitName("BigForm");
+    writer.EmitName("Caption");
+    writer.EmitString("Generated form");
+    writer.EmitEndMarker();
+    children(writer, file);
+    writer.EmitEndMarker();
+    writer.Release();
+  }
+  resource.Finish();
+}
+
+// A small form as people make them: a dialog with a few labelled edits, a
+// list, a check box and two buttons.
+void SmallForm(const std::string& path, std::uint32_t n) {
+  TFileStream file(path, TFileStream::Mode::Create);
+  formfile::TFormResourceStream resource(file);
+  {
+    TWriter writer(resource);
+    writer.EmitSignature();
+    writer.EmitName("TDialog" + std::to_string(n));
+    writer.EmitName("Dialog" + std::to_string(n));
+    writer.EmitName("Caption");
+    writer.EmitString("Dialog number " + std::to_string(n));
+    writer.EmitName("ClientHeight");
+    writer.EmitInteger(300 + static_cast<std::int32_t>(n % 100));
+    writer.EmitName("OnCreate");
+    writer.EmitIdentifier("FormCreate");
+    writer.EmitEndMarker();
+    std::uint32_t counter = n * 16;
+    for (int i = 0; i < 6; ++i) {
+      ++counter;
+      writer.EmitName(i % 2 == 0 ? "TLabel" : "TEdit");
+      writer.EmitName("Control" + std::to_string(i + 1));
+      ControlProperties(writer, counter);
+      writer.EmitEndMarker();
+      writer.EmitEndMarker();
+    }
+    writer.EmitEndMarker();
+    writer.Release();
+  }
+  resource.Finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: makeform pictures|objects SIZE_MB FILE\n");
+    std::fprintf(stderr,
+                 "usage: makeform picture|pictures|controls SIZE_MB FILE\n"
+                 "       makeform forms COUNT DIR\n");
     return 2;
   }
   const std::string kind = argv[1];
-  const std::size_t target = std::strtoul(argv[2], nullptr, 10) * kMegabyte;
-  TFileStream file(argv[3], TFileStream::Mode::Create);
-  const std::string name = "TBIGFORM";
-  const std::size_t header_size = name.size() + 10;
-  file.SetPosition(static_cast<std::int64_t>(header_size));
-  {
-    TWriter writer(file, 65536);
-    writer.EmitSignature();
-    writer.EmitName(name);
-    writer.EmitName("BigForm");
-    writer.EmitName("Caption");
-    writer.EmitString("Generated form");
-    writer.EmitEndMarker();
-    if (kind == "pictures") {
-      TFileStream payload(std::string(argv[3]) + ".payload", TFileStream::Mode::Create);
-      Pictures(writer, target, payload);
+  const std::size_t amount = std::strtoul(argv[2], nullptr, 10);
+  const std::string path = argv[3];
+  try {
+    if (kind == "picture" || kind == "pictures") {
+      TFileStream payload(path + ".payload", TFileStream::Mode::Create);
+      const std::size_t per_picture = kind == "picture" ? amount * kMegabyte : kMegabyte;
+      WriteForm(path, [&](TWriter& writer, TFileStream&) {
+        Pictures(writer, amount * kMegabyte, per_picture, payload);
+      });
+      payload.Flush();
+    } else if (kind == "controls") {
+      WriteForm(path, [&](TWriter& writer, TFileStream& file) {
+        Controls(writer, amount * kMegabyte, file);
+      });
+    } else if (kind == "forms") {
+      for (std::uint32_t n = 1; n <= amount; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/form%05u.dfm", n);
+        SmallForm(path + name, n);
+      }
     } else {
-      Objects(writer, target, file);
+      std::fprintf(stderr, "makeform: unknown kind %s\n", kind.c_str());
+      return 2;
     }
-    writer.EmitEndMarker();
-    writer.Release();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "makeform: %s\n", error.what());
+    return 1;
   }
-  const auto stream_size =
-      static_cast<std::uint32_t>(file.Position() - static_cast<std::int64_t>(header_size));
-  std::string header = "\xFF\x0A";
-  header.push_back('\0');
-  header += name;
-  header.push_back('\0');
-  header += "\x30\x10";
-  std::uint8_t size_bytes[4];
-  formfile::PutLittleEndian32(size_bytes, stream_size);
-  header.append(reinterpret_cast<const char*>(size_bytes), sizeof size_bytes);
-  file.SetPosition(0);
-  file.WriteBuffer(header.data(), header.size());
   return 0;
 }

@@ -90,9 +90,8 @@ class CanonicalStream {
         const std::int32_t count = formfile::LittleEndian32(count_bytes);
         std::string data(count > 0 ? static_cast<std::size_t>(count) : 0, '\0');
         reader_.FetchBytes(data.data(), data.size());
-        writer_.EmitBinary([&](formfile::TMemoryStream& payload) {
-          payload.WriteBuffer(data.data(), data.size());
-        });
+        writer_.EmitBinary(
+            [&](formfile::TStream& payload) { payload.WriteBuffer(data.data(), data.size()); });
         break;
       }
       case ValueTag::Set:

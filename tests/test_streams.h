@@ -1,5 +1,6 @@
-// Streams for tests: one that records every call, one that takes fewer bytes
-// than offered, and a memory stream whose capacity can be capped.
+// Streams for tests: one that records every call, one like a pipe, one that
+// takes fewer bytes than offered, and a memory stream whose capacity can be
+// capped.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,12 @@ class CountingStream : public formfile::TMemoryStream {
 
   std::vector<std::size_t> reads;
   std::vector<std::size_t> writes;
+};
+
+// Like a pipe: bytes once written cannot be written over.
+class PipeStream : public CountingStream {
+ public:
+  bool CanRewrite() override { return false; }
 };
 
 // Takes at most `limit` bytes of every write, as a full disk would.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/core/batch.h"
 #include "app/core/diagnosis.h"
 #include "app/core/dispatch.h"
 #include "app/core/resultline.h"
@@ -28,6 +29,7 @@ constexpr std::string_view kUsage =
     "\n"
     "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
     "PATH.dfm.\n"
+    "--batch -j N converts N files at once (1 when not given); the lines keep the PATHs' order.\n"
     "FILE may be - for standard input. --to-text writes a FILE that is no form resource file\n"
     "through unchanged, and --to-dfm one that is, so that both can serve as a git filter.\n"
     "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
@@ -69,29 +71,23 @@ void PrintFailureLine(const std::string& path, std::string_view message,
   WriteError(FailureLine(path, message, place, input) + "\n");
 }
 
-int RunBatch(const std::vector<std::string>& paths) {
+int RunBatch(const std::vector<std::string>& paths, int jobs) {
   const bool colours = OutputTakesColours();
   bool all_succeeded = true;
-  for (const std::string& path : paths) {
-    TOutcome outcome;
-    std::string message;  // what the conversion raised, without the log's words
-    try {
-      outcome = ConvertPath(path);
-      message = outcome.reason;
-      if (message.starts_with(kStreamingError)) message.erase(0, kStreamingError.size());
-    } catch (const formfile::Exception& error) {
-      // A bad text form does not stop a batch here: its line carries the message.
-      outcome = TOutcome::Failed(error.Message(), error.Place());
-      message = error.Message();
-    } catch (const std::exception& error) {
-      outcome = TOutcome::Failed(error.what());
-    }
+  // A bad text form does not stop a batch here: its line carries the message.
+  ConvertBatch(paths, jobs, [&](std::size_t index, const TOutcome& outcome) {
+    const std::string& path = paths[index];
     PrintResultLine(path, outcome.success, outcome.reason, colours);
     // A conversion that stopped somewhere in the file also says where, on
-    // standard error, so that the lines above stay as the log shows them.
-    if (outcome.place.Known()) PrintFailureLine(path, message, outcome.place, ReadAgain(path));
+    // standard error, so that the lines above stay as the log shows them;
+    // with what the conversion raised, without the log's words.
+    if (outcome.place.Known()) {
+      std::string_view message = outcome.reason;
+      if (message.starts_with(kStreamingError)) message.remove_prefix(kStreamingError.size());
+      PrintFailureLine(path, message, outcome.place, ReadAgain(path));
+    }
     all_succeeded = all_succeeded && outcome.success;
-  }
+  });
   return all_succeeded ? kExitSuccess : kExitFailure;
 }
 
@@ -123,16 +119,24 @@ void CopyThrough(formfile::TStream& input, formfile::TStream& output) {
   while (const std::size_t got = input.Read(block, sizeof block)) output.WriteBuffer(block, got);
 }
 
+// Standard output goes to the system in large blocks. With --to-dfm, a
+// regular file that is not opened for appending and stands at its end (as
+// after "> out.dfm") receives the form resource file as it is made, behind a
+// header of zeros that is filled in last, and is cut back to where it stood
+// when the conversion fails; anything else (a pipe, a terminal, ">> out.dfm")
+// receives nothing before the whole text has been read and the form is
+// complete in memory.
 int RunConversion(const std::string& file, bool to_text) {
   std::unique_ptr<formfile::TStream> input;
   try {
     input = OpenInput(file);
-    formfile::THandleStream output(StandardOutputHandle());
+    formfile::TBufferedHandleStream output(StandardOutputHandle());
     // Each direction passes what is already its result through unchanged: a
     // text form kept as .dfm, or a form resource file committed before a git
     // filter was set up.
     if (IsFormResource(*input) != to_text) {
       CopyThrough(*input, output);
+      output.Flush();
     } else if (to_text) {
       formfile::ResourceToText(*input, output);
     } else {
@@ -215,7 +219,7 @@ int RunCommandLine(const TCommandLine& command) {
     case TCommandLine::Mode::Desktop:
       break;  // not a command-line mode
     case TCommandLine::Mode::Batch:
-      return RunBatch(command.paths);
+      return RunBatch(command.paths, command.jobs);
     case TCommandLine::Mode::ToText:
       return RunConversion(command.paths.front(), true);
     case TCommandLine::Mode::ToDfm:

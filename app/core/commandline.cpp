@@ -1,5 +1,6 @@
 #include "app/core/commandline.h"
 
+#include <string>
 #include <utility>
 
 namespace vormflip {
@@ -24,12 +25,24 @@ TCommandLine Usage(std::string problem) {
   return command;
 }
 
+// The N of "-j N": 1 to kMaxJobs in decimal digits, else 0.
+int JobCount(const std::string& text) {
+  if (text.empty() || text.size() > 3) return 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    count = count * 10 + (c - '0');
+  }
+  return count >= 1 && count <= kMaxJobs ? count : 0;
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine command;
   std::size_t i = 0;
   bool mode_given = false;
+  bool jobs_given = false;
   for (; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") {
@@ -37,6 +50,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       break;
     }
     if (argument.size() < 2 || argument[0] != '-') break;  // the first path ("-" included)
+    if (argument.rfind("-j", 0) == 0) {
+      const bool separate = argument.size() == 2;
+      if (separate && i + 1 == arguments.size()) return Usage("-j needs a number");
+      command.jobs = JobCount(separate ? arguments[++i] : argument.substr(2));
+      if (command.jobs == 0)
+        return Usage("-j takes a number from 1 to " + std::to_string(kMaxJobs));
+      jobs_given = true;
+      continue;
+    }
     const TOption* option = nullptr;
     for (const TOption& known : kOptions)
       if (argument == known.name) option = &known;
@@ -47,6 +69,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     mode_given = true;
   }
   command.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+  if (jobs_given && command.mode != TCommandLine::Mode::Batch) return Usage("-j goes with --batch");
   switch (command.mode) {
     case TCommandLine::Mode::Batch:
       if (command.paths.empty()) return Usage("--batch needs at least one path");

@@ -50,6 +50,13 @@ std::string_view ExtensionOf(std::string_view path) {
   return path.substr(last);
 }
 
+std::string OutputPathOf(const std::string& path) {
+  const std::string_view extension = ExtensionOf(path);
+  if (formfile::SameText(extension, ".DFM")) return path + ".txt";
+  if (formfile::SameText(extension, ".TXT")) return path + ".dfm";
+  return {};
+}
+
 TOutcome ConvertPath(const std::string& path) {
   if (!IsExistingFile(path)) return TOutcome::Failed(std::string(kFileNotFound));
   const std::string_view extension = ExtensionOf(path);

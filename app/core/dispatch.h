@@ -35,6 +35,10 @@ inline constexpr std::string_view kStreamingError = "Streaming fout: ";
 // double-byte character is never taken for one of them (PathLeadBytes).
 std::string_view ExtensionOf(std::string_view path);
 
+// The output a path converts to: path + ".txt" for ".DFM", path + ".dfm"
+// for ".TXT" (any letter case of a to z), empty for any other extension.
+std::string OutputPathOf(const std::string& path);
+
 // Converts one path by its extension: a form resource file (".DFM" in any
 // letter case of a to z) to text, a text form (".TXT") to a form resource
 // file. Errors outside the stream family leave at once, without an outcome.

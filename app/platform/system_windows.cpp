@@ -88,8 +88,8 @@ formfile::LeadBytes AnsiLeadBytes() {
 }  // namespace
 
 void InitSettingsFromSystem() {
-  formfile::SetDecimalPoint(UserDecimalPoint());
-  formfile::SetLeadByteTable(AnsiLeadBytes());
+  // Also the separator that conversion threads begin with.
+  formfile::InitSettings(UserDecimalPoint(), AnsiLeadBytes());
 }
 
 const formfile::LeadBytes& PathLeadBytes() {

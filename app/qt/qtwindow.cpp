@@ -145,12 +145,20 @@ void QtWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void QtWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths = DroppedPaths(*event->mimeData());
+  // The files come from the drag source only now; when they do not (a source
+  // that is slow to answer, or gone), the drop is refused, so that the source
+  // does not take it for done.
+  if (paths.empty()) {
+    event->ignore();
+    return;
+  }
   // The drop is answered first and its files converted from the event loop,
   // so that the drag source is not kept waiting by the conversions or by an
   // error box.
   QMetaObject::invokeMethod(
       this,
-      [this, paths = DroppedPaths(*event->mimeData())] {
+      [this, paths = std::move(paths)] {
         if (handlers_.drop_files) handlers_.drop_files(paths);
       },
       Qt::QueuedConnection);

@@ -1,13 +1,16 @@
 #include "formfile/binarytotext.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "bytescan.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
+#include "hexdigits.h"
 #include "littleendian.h"
 #include "nesting.h"
 #include "numbertext.h"
@@ -23,8 +26,12 @@ namespace {
 
 constexpr std::size_t kStringLineBytes = 64;  // bytes of a string value per line
 constexpr std::size_t kHexLineBytes = 32;     // bytes of a binary value per line
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kLineEnd = "\r\n";
+// A line end and the spaces of 62 levels of indentation.
+constexpr std::string_view kLineStarts =
+    "\r\n                                                            "
+    "                                                                ";
+static_assert(kLineStarts.size() == 2 + 2 * 62);
 // A set goes on on a new line once its line reaches this column, so that no
 // line grows too long for the tokenizer to read back (it takes lines of
 // 4093 bytes at least). Real sets stay far below it: only a form stream
@@ -107,40 +114,45 @@ class Renderer {
   // The name just read, when the text form reads it back as the same name in
   // `role`; else EReadError "Invalid name" at its first byte that it cannot
   // carry (at its length byte when it is empty).
-  const std::string& Checked(const std::string& name, NameRole role) const {
+  std::string_view Checked(std::string_view name, NameRole role) const {
     const std::size_t bad = UnreadableNameByte(name, role);
     if (bad != kReadsBack)
       reader_.Fail(messages::kInvalidName, name.empty() ? 1 : name.size() - bad);
     return name;
   }
 
-  void PutIndent() {
-    static constexpr std::string_view kSpaces =
-        "                                                                ";
-    for (std::size_t left = indent_depth_ > 0 ? 2 * static_cast<std::size_t>(indent_depth_) : 0;
-         left > 0;) {
-      const std::size_t take = left < kSpaces.size() ? left : kSpaces.size();
-      PutText(kSpaces.substr(0, take));
-      left -= take;
-    }
+  void PutInteger(std::int32_t value) {
+    // As large as a piece the writer copies inline, which compilers cannot
+    // see is never read beyond the count.
+    char text[TWriter::kSmallPiece];
+    static_assert(sizeof text >= kMaxIntegerText);
+    writer_.EmitBytes(text, PutIntegerText(value, text));
   }
 
-  void PutNewLine() {
-    PutText(kLineEnd);
-    PutIndent();
+  // The indentation, and a line break with the indentation behind it, each
+  // in one piece as far as kLineStarts reaches (62 levels).
+  void PutIndent() { PutLineStart(2); }
+  void PutNewLine() { PutLineStart(0); }
+  void PutLineStart(std::size_t skip) {
+    std::size_t left = indent_depth_ > 0 ? 2 * static_cast<std::size_t>(indent_depth_) : 0;
+    std::size_t take = std::min(left, kLineStarts.size() - 2);
+    PutText(kLineStarts.substr(skip, 2 - skip + take));
+    for (left -= take; left > 0; left -= take) {
+      take = std::min(left, kLineStarts.size() - 2);
+      PutText(kLineStarts.substr(2, take));
+    }
   }
 
   // "object Name: TClass [n]" or "inherited ...", from the prefix and names.
   void RenderHeader() {
     const ObjectPrefix prefix = reader_.FetchObjectPrefix();
-    const std::string class_name = reader_.FetchName();
-    Checked(class_name, NameRole::ClassName);
+    // Kept apart: the next fetch may reuse what the view shows.
+    const std::string class_name(Checked(reader_.FetchNameView(), NameRole::ClassName));
     // The resource header holds the root class name; a longer one than it
     // takes would not come back as a form resource file.
     if (nesting_ == 1 && class_name.size() > max_root_class_name_)
       reader_.Fail<EInvalidImage>(messages::kClassNameTooLong, class_name.size() + 1);
-    const std::string object_name = reader_.FetchName();
-    Checked(object_name, NameRole::ObjectName);
+    const std::string_view object_name = Checked(reader_.FetchNameView(), NameRole::ObjectName);
     PutIndent();
     PutText(prefix.flags & InheritedFlag ? "inherited " : "object ");
     if (!object_name.empty()) {
@@ -150,7 +162,7 @@ class Renderer {
     PutText(class_name);
     if (prefix.flags & PositionFlag) {
       PutText(" [");
-      PutText(IntegerText(prefix.position));
+      PutInteger(prefix.position);
       PutText("]");
     }
     PutText(kLineEnd);
@@ -159,8 +171,8 @@ class Renderer {
   // "Name = value"; the indentation goes out before anything is read.
   void RenderProperty(NameRole role) {
     PutIndent();
-    const std::string name = reader_.FetchName();
-    PutText(Checked(name, role));
+    const std::string_view name = Checked(reader_.FetchNameView(), role);
+    PutText(name);
     PutText(" = ");
     value_column_ = 2 * static_cast<std::size_t>(indent_depth_) + name.size() + 3;
     RenderValue();
@@ -178,20 +190,20 @@ class Renderer {
       case ValueTag::Int8:
       case ValueTag::Int16:
       case ValueTag::Int32:
-        PutText(IntegerText(reader_.FetchInteger()));
+        PutInteger(reader_.FetchInteger());
         break;
       case ValueTag::Extended:
         PutText(FloatText(reader_.FetchFloat()));
         break;
       case ValueTag::ShortString:
       case ValueTag::LongString:
-        RenderString(reader_.FetchString());
+        RenderString(reader_.FetchStringView());
         break;
       case ValueTag::Identifier:
       case ValueTag::False:
       case ValueTag::True:
       case ValueTag::Nil:
-        PutText(Checked(reader_.FetchIdentifier(), NameRole::Identifier));
+        PutText(Checked(reader_.FetchIdentifierView(), NameRole::Identifier));
         break;
       case ValueTag::Binary:
         RenderBinary();
@@ -230,7 +242,7 @@ class Renderer {
     PutText("[");
     std::size_t column = value_column_ + 1;
     bool first = true;
-    reader_.FetchSet([&](const std::string& name) {
+    reader_.FetchSet([&](std::string_view name) {
       Checked(name, NameRole::SetElement);
       if (!first && column + 2 + name.size() > kSetLineLimit) {
         PutText(",");
@@ -296,57 +308,33 @@ class Renderer {
         line_start.assign(kLineEnd);
         line_start.append(2 * static_cast<std::size_t>(indent_depth_), ' ');
       }
-      std::uint8_t chunk[kHexLineBytes];
       char digits[2 * kHexLineBytes];
       while (count > 0) {
         PutText(line_start);
         const std::size_t n = count < static_cast<std::int32_t>(kHexLineBytes)
                                   ? static_cast<std::size_t>(count)
                                   : kHexLineBytes;
-        reader_.FetchBytes(chunk, n);
-        HexText(chunk, n, digits);
-        PutText(std::string_view(digits, 2 * n));
+        const auto* const chunk =
+            reinterpret_cast<const std::uint8_t*>(reader_.FetchView(n).data());
+        // Into the writer's buffer where it has the room, else through it.
+        if (std::uint8_t* const room = writer_.Room(2 * n)) {
+          HexFromBytes(chunk, n, reinterpret_cast<char*>(room));
+          writer_.Commit(2 * n);
+        } else {
+          HexFromBytes(chunk, n, digits);
+          PutText(std::string_view(digits, 2 * n));
+        }
         count -= static_cast<std::int32_t>(n);
       }
     }
     PutText("}");
   }
 
-  // Two digits per byte from "0123456789ABCDEF", high nibble first, into
-  // `digits` (room for 2 * n). Four bytes at a time: their nibbles are spread
-  // to one per byte of a 64-bit word and turned into digits together.
-  static void HexText(const std::uint8_t* bytes, std::size_t n, char* digits) {
-    constexpr std::uint64_t kLowNibbles = 0x000F000F000F000Full;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      std::uint64_t spread = static_cast<std::uint64_t>(bytes[i]) |
-                             static_cast<std::uint64_t>(bytes[i + 1]) << 16 |
-                             static_cast<std::uint64_t>(bytes[i + 2]) << 32 |
-                             static_cast<std::uint64_t>(bytes[i + 3]) << 48;
-      // Byte 2k holds the high nibble of byte k, byte 2k + 1 its low nibble.
-      const std::uint64_t nibbles = (spread >> 4 & kLowNibbles) | (spread & kLowNibbles) << 8;
-      // '0' + n, and 7 more where n is 10 or above (bit 4 of n + 6).
-      const std::uint64_t letters = (nibbles + 6 * kOnes) >> 4 & kOnes;
-      spread = nibbles + '0' * kOnes + 7 * letters;
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(digits + 2 * i, &spread, 8);  // byte k of the word is digit k
-      } else {
-        for (std::size_t k = 0; k < 8; ++k)
-          digits[2 * i + k] = static_cast<char>(spread >> (8 * k));
-      }
-    }
-    for (; i < n; ++i) {
-      digits[2 * i] = kHexDigits[bytes[i] >> 4];
-      digits[2 * i + 1] = kHexDigits[bytes[i] & 15];
-    }
-  }
-
   // Quoted runs and #codes, at most 64 bytes of the value per line (63 when
   // a double-byte character would be cut), " +" where a line goes on.
   // Positions count from 1: byte_at(1) is s[0], and length + 1 is just past
   // the end.
-  void RenderString(const std::string& s) {
+  void RenderString(std::string_view s) {
     const std::size_t length = s.size();
     if (length == 0) {
       PutText("''");
@@ -355,9 +343,9 @@ class Renderer {
     IndentLevel continuation(indent_depth_);
     if (length > kStringLineBytes) PutNewLine();
     TrailByteWalk walk(s);
-    auto byte_at = [&](std::size_t position) {
-      return static_cast<unsigned char>(s[position - 1]);
-    };
+    // A copy of the pointer, which no store to the output can be taken to change.
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(s.data());
+    auto byte_at = [bytes](std::size_t position) { return bytes[position - 1]; };
     auto needs_code = [](unsigned char b) { return b < 32 || b == '\''; };
     std::size_t line_start = 1;  // the first byte of the current line
     std::size_t i = 1;           // the next byte to write
@@ -365,20 +353,21 @@ class Renderer {
       bool line_full = false;
       if (needs_code(byte_at(i))) {
         PutText("#");
-        PutText(IntegerText(byte_at(i)));
+        PutInteger(byte_at(i));
         ++i;
         line_full = i - line_start >= kStringLineBytes;
       } else {
         const std::size_t run_start = i;
-        do {
-          ++i;
-        } while (i <= length && !needs_code(byte_at(i)) && i - line_start < kStringLineBytes);
+        // The run ends at a byte that needs a code, at the end of the value or
+        // where the line is full.
+        const std::size_t stop = std::min(length + 1, line_start + kStringLineBytes);
+        i = run_start + 1 + QuotableRun(bytes + run_start, stop - run_start - 1);
         if (i - line_start >= kStringLineBytes) {
           line_full = true;
           if (walk.IsTrailByte(i)) --i;
         }
         PutText("'");
-        PutText(std::string_view(s).substr(run_start - 1, i - run_start));
+        PutText(s.substr(run_start - 1, i - run_start));
         PutText("'");
       }
       if (line_full && i <= length) {

@@ -1,4 +1,7 @@
-// The values of hex digits, for "$" integers and "{...}" binary values.
+// Hex digits: their values, for "$" integers and "{...}" binary values, and
+// bytes written as hex digits and read back from them, sixteen at a time
+// where the machine has SSE2 (every x86-64) and a word or a byte at a time
+// elsewhere (or with FORMFILE_NO_SIMD), with the same results.
 #pragma once
 
 #include <array>
@@ -31,5 +34,19 @@ inline constexpr std::array<std::uint8_t, 256> kHexDigitValues = [] {
 constexpr std::uint8_t HexDigitValue(char c) {
   return kHexDigitValues[static_cast<unsigned char>(c)];
 }
+
+// Two digits per byte from "0123456789ABCDEF", high nibble first: the
+// `count` bytes at `bytes` give 2 * count digits at `digits`.
+void HexFromBytes(const std::uint8_t* bytes, std::size_t count, char* digits);
+
+// Converts pairs of hex digits (0-9, A-F, a-f) at `text` into `output`,
+// stopping at the first pair that is not two hex digits or after `maximum`
+// bytes; returns the count. `text` must hold a byte that is no hex digit
+// before its end.
+std::size_t BytesFromHex(const std::uint8_t* text, std::uint8_t* output, std::size_t maximum);
+
+// The same, for a `text` that can be read 15 bytes beyond its first byte that
+// is no hex digit: it is taken sixteen digits at a time where it can be.
+std::size_t BytesFromPaddedHex(const std::uint8_t* text, std::uint8_t* output, std::size_t maximum);
 
 }  // namespace formfile

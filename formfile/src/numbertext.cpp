@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "bignum.h"
@@ -159,7 +160,44 @@ char DigitChar(std::uint8_t digit) { return static_cast<char>('0' + digit); }
 
 }  // namespace
 
-std::string IntegerText(std::int32_t value) { return std::to_string(value); }
+std::string IntegerText(std::int32_t value) {
+  char text[kMaxIntegerText];
+  return std::string(text, PutIntegerText(value, text));
+}
+
+std::size_t PutIntegerText(std::int32_t value, char* out) {
+  // "00" to "99", two digits at a time from the right.
+  static constexpr std::array<char, 200> kPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+      pairs[2 * i] = static_cast<char>('0' + i / 10);
+      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+  }();
+  std::uint32_t rest = value < 0 ? 0u - static_cast<std::uint32_t>(value)  // also for INT32_MIN
+                                 : static_cast<std::uint32_t>(value);
+  std::size_t count = value < 0 ? 1u : 0u;
+  if (value < 0) out[0] = '-';
+  // The count of digits from the count of bits: log10(2) is about 1233 / 4096,
+  // and one comparison corrects the estimate.
+  static constexpr std::array<std::uint32_t, 10> kPowersOfTen = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  const auto estimate = static_cast<std::size_t>(std::bit_width(rest | 1u) * 1233 >> 12);
+  count += estimate + ((rest | 1u) < kPowersOfTen[estimate] ? 0u : 1u);
+  char* end = out + count;
+  while (rest >= 100) {
+    end -= 2;
+    std::memcpy(end, &kPairs[2 * (rest % 100)], 2);
+    rest /= 100;
+  }
+  if (rest >= 10) {
+    std::memcpy(end - 2, &kPairs[2 * rest], 2);
+  } else {
+    end[-1] = static_cast<char>('0' + rest);
+  }
+  return count;
+}
 
 std::int32_t ParseInteger(std::string_view text) {
   std::size_t i = 0;
@@ -195,6 +233,8 @@ std::int32_t ParseInteger(std::string_view text) {
 }
 
 bool IsDecimalBeyond32Bits(std::string_view text) {
+  // Nine digits at most, with or without a minus, as most integers: inside.
+  if (text.size() < 10) return false;
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
   if (text.empty()) return false;

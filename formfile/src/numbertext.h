@@ -1,6 +1,7 @@
 // Integers and extended floats as the decimal text of the text form, and back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,13 @@ namespace formfile {
 
 // Signed decimal text: "-" before negative values, no leading zeros.
 std::string IntegerText(std::int32_t value);
+
+// The longest IntegerText: a sign and ten digits.
+inline constexpr std::size_t kMaxIntegerText = 11;
+
+// IntegerText into `out`, which has room for kMaxIntegerText bytes; returns
+// the count of bytes written.
+std::size_t PutIntegerText(std::int32_t value, char* out);
 
 // At most 15 significant digits, DecimalPoint between integer and fraction
 // digits, scientific form with an upper-case "E" outside 1E-4 .. 1E15, "0"

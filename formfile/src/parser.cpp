@@ -1,8 +1,11 @@
 #include "parser.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "asciitext.h"
+#include "bytescan.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
 #include "namechars.h"
@@ -19,13 +22,47 @@ constexpr std::uint8_t kLastBlank = ' ';
 
 // What may follow the first character of a number and still belong to it;
 // anything but digits among them makes the number a float token.
-bool IsNumberTail(std::uint8_t c) {
+constexpr bool IsNumberTail(std::uint8_t c) {
   return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
 
+// What a token that begins with a byte is.
+enum class TokenStart : std::uint8_t { Character, Name, Number, String, HexNumber, End };
+
+constexpr std::array<TokenStart, 256> kTokenStarts = [] {
+  std::array<TokenStart, 256> starts{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    TokenStart start = TokenStart::Character;
+    if (IsLetter(byte)) start = TokenStart::Name;
+    if (IsDigit(byte) || c == '-') start = TokenStart::Number;
+    if (c == '\'' || c == '#') start = TokenStart::String;
+    if (c == '$') start = TokenStart::HexNumber;
+    if (c == kStopMark) start = TokenStart::End;
+    starts[byte] = start;
+  }
+  return starts;
+}();
+
+// The same by table, for the loops over the digits and tails of numbers.
+enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2 };
+
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    classes[byte] = static_cast<std::uint8_t>((IsDigit(byte) ? kDigit : 0) |
+                                              (IsNumberTail(byte) ? kNumberTail : 0));
+  }
+  return classes;
+}();
+
+constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & what) != 0; }
+
 }  // namespace
 
-TParser::TParser(TStream& input) : input_(input), buffer_(new std::uint8_t[kBufferSize]()) {
+TParser::TParser(TStream& input)
+    : input_(input), buffer_(new std::uint8_t[kBufferSize + kWordSlack]()) {
   // The buffer starts empty: its first byte is a stop mark, so the first
   // PassBlanks goes straight to the first refill.
   try {
@@ -101,54 +138,103 @@ void TParser::PassBlanks() {
   const std::uint8_t* const buffer = buffer_.get();
   for (;;) {
     const std::uint8_t c = buffer[scan_];
-    if (c == kStopMark) {
+    if (c > kLastBlank) return;  // the usual way out, tested first
+    ++scan_;
+    if (c == ' ') continue;  // one space between two tokens, mostly
+    if (c == kLineFeed) {
+      // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
+      line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+      scan_ += SpaceRun(buffer + scan_);  // the next line's indentation
+    } else if (c == kStopMark) {
+      --scan_;
       Refill();
       // Zero again: the end of the input, or a zero byte inside the text.
       if (buffer[scan_] == kStopMark) return;
-      continue;
     }
-    if (c > kLastBlank) return;
-    // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
-    if (c == kLineFeed) line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-    ++scan_;
   }
 }
 
 TokenKind TParser::Advance() {
-  PassBlanks();
   const std::uint8_t* const buffer = buffer_.get();
-  token_start_ = static_cast<std::ptrdiff_t>(scan_);
-  const std::uint8_t c = buffer[scan_];
-  if (c == '\'' || c == '#') {
-    ScanString();
-    kind_ = TokenKind::StringToken;
-  } else if (c == '$') {
-    ++scan_;
-    while (kHexDigitValues[buffer[scan_]] != kNotHexDigit) ++scan_;
-    kind_ = TokenKind::IntegerToken;
-  } else if (c == '-' || IsDigit(c)) {
-    ++scan_;
-    while (IsDigit(buffer[scan_])) ++scan_;
-    kind_ = TokenKind::IntegerToken;
-    // Delimited by the character set alone: "5-3" and "1.2.3" are single
-    // float tokens that ParseFloat rejects later.
-    while (IsNumberTail(buffer[scan_])) {
-      ++scan_;
-      kind_ = TokenKind::FloatToken;
+  std::size_t p = scan_;
+  // The blanks between most tokens, taken here: one space, or a line break
+  // and the next line's indentation. PassBlanks takes all the others.
+  if (buffer[p] == ' ') {
+    ++p;
+  } else if (buffer[p] == kCarriageReturn && buffer[p + 1] == kLineFeed) {
+    // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
+    line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+    p += 2;
+    p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
+  }
+  if (buffer[p] <= kLastBlank) {
+    scan_ = p;
+    PassBlanks();
+    p = scan_;
+  }
+  token_start_ = static_cast<std::ptrdiff_t>(p);
+  switch (kTokenStarts[buffer[p]]) {
+    case TokenStart::Name:
+      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      kind_ = TokenKind::NameToken;
+      break;
+    case TokenStart::Character:
+      scan_ = p + 1;
+      kind_ = static_cast<TokenKind>(buffer[p]);
+      break;
+    case TokenStart::Number: {
+      // The value of the digits is taken as they are passed over; a token of
+      // "-" or nine digits at most cannot overflow it (see CurrentInteger).
+      std::int32_t value = 0;
+      ++p;
+      if (buffer[p - 1] != '-') value = buffer[p - 1] - '0';
+      while (Is(buffer[p], kDigit)) {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 10u +
+                                          static_cast<std::uint32_t>(buffer[p] - '0'));
+        ++p;
+      }
+      // Negated without overflow: the value of a long token is not used.
+      decimal_value_ = buffer[token_start_] == '-'
+                           ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
+                           : value;
+      kind_ = TokenKind::IntegerToken;
+      // Delimited by the character set alone: "5-3" and "1.2.3" are single
+      // float tokens that ParseFloat rejects later.
+      while (Is(buffer[p], kNumberTail)) {
+        ++p;
+        kind_ = TokenKind::FloatToken;
+      }
+      scan_ = p;
+      break;
     }
-  } else if (IsLetter(c)) {
-    ++scan_;
-    while (IsNameChar(buffer[scan_])) ++scan_;
-    kind_ = TokenKind::NameToken;
-  } else if (c == kStopMark) {
-    // The scan position stays on the zero byte, so every later Advance
-    // yields EndOfInput again.
-    kind_ = TokenKind::EndOfInput;
-  } else {
-    ++scan_;
-    kind_ = static_cast<TokenKind>(c);
+    case TokenStart::String:
+      scan_ = p;
+      ScanString();
+      kind_ = TokenKind::StringToken;
+      break;
+    case TokenStart::HexNumber:
+      ++p;
+      while (kHexDigitValues[buffer[p]] != kNotHexDigit) ++p;
+      scan_ = p;
+      kind_ = TokenKind::IntegerToken;
+      break;
+    case TokenStart::End:
+      // The scan position stays on the zero byte, so every later Advance
+      // yields EndOfInput again.
+      scan_ = p;
+      kind_ = TokenKind::EndOfInput;
+      break;
   }
   return kind_;
+}
+
+void TParser::MovePlainStretch(std::size_t& out) {
+  std::uint8_t* const buffer = buffer_.get();
+  // The stop mark ends every stretch, and the buffer has room behind it.
+  const std::size_t count = PlainStretch(buffer + scan_);
+  std::memmove(buffer + out, buffer + scan_, count);
+  out += count;
+  scan_ += count;
 }
 
 // Quoted runs and "#" codes written without anything between them form one
@@ -164,7 +250,7 @@ void TParser::ScanString() {
       // (later versions write Unicode codes this way). The value stops
       // growing past the limit, so long digit runs cannot overflow.
       unsigned code = 0;
-      while (IsDigit(buffer[scan_])) {
+      while (Is(buffer[scan_], kDigit)) {
         code = code * 10 + static_cast<unsigned>(buffer[scan_++] - '0');
         if (code > 255) Fail(messages::kCharCodeOutOfRange);
       }
@@ -172,6 +258,7 @@ void TParser::ScanString() {
     } else if (buffer[scan_] == '\'') {
       ++scan_;
       for (;;) {
+        MovePlainStretch(out);
         const std::uint8_t c = buffer[scan_];
         if (c == kStopMark || c == kLineFeed || c == kCarriageReturn)
           Fail(messages::kInvalidString);
@@ -195,39 +282,51 @@ void TParser::ScanString() {
   string_end_ = static_cast<std::ptrdiff_t>(out);
 }
 
-std::string TParser::CurrentText() const {
+std::string_view TParser::TokenText() const {
   const auto* const buffer = reinterpret_cast<const char*>(buffer_.get());
   switch (kind_) {
     case TokenKind::EndOfInput:
-      return std::string();
+      return {};
     case TokenKind::StringToken:
     case TokenKind::NameToken:
     case TokenKind::IntegerToken:
     case TokenKind::FloatToken: {
       // Only after a failed refill has a token of these kinds left the buffer.
-      if (token_start_ < 0) return std::string();
+      if (token_start_ < 0) return {};
       const auto start = static_cast<std::size_t>(token_start_);
       const std::size_t end =
           kind_ == TokenKind::StringToken ? static_cast<std::size_t>(string_end_) : scan_;
-      return std::string(buffer + start, end - start);
+      return std::string_view(buffer + start, end - start);
     }
   }
-  return std::string(1, static_cast<char>(kind_));
+  // A character token is its own byte; the token may have left the buffer.
+  static constexpr std::array<char, 256> kEveryByte = [] {
+    std::array<char, 256> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+    return bytes;
+  }();
+  return std::string_view(&kEveryByte[static_cast<std::uint8_t>(kind_)], 1);
 }
 
-std::int32_t TParser::CurrentInteger() const { return ParseInteger(CurrentText()); }
+std::string TParser::CurrentText() const { return std::string(CurrentTextView()); }
 
-Extended TParser::CurrentFloat() const { return ParseFloat(CurrentText()); }
-
-bool TParser::IsKeyword(std::string_view word) const {
-  if (kind_ != TokenKind::NameToken) return false;
-  const auto start = static_cast<std::size_t>(token_start_);
-  const std::string_view name(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start);
-  return SameText(name, word);
+std::int32_t TParser::CurrentInteger() const {
+  if (kind_ == TokenKind::IntegerToken && token_start_ >= 0) {
+    // Up to nine decimal digits, with or without a minus, as most integers
+    // are: their value was taken while scanning and cannot have overflowed;
+    // the rest (and "-" alone) go to ParseInteger. An integer token is "-",
+    // digits or "$" and hex digits.
+    const auto start = static_cast<std::size_t>(token_start_);
+    const std::uint8_t first = buffer_[start];
+    const std::size_t digits = scan_ - start - (first == '-' ? 1 : 0);
+    if (first != '$' && digits >= 1 && digits <= 9) return decimal_value_;
+  }
+  return ParseInteger(TokenText());
 }
 
-void TParser::ExpectKind(TokenKind kind) const {
-  if (kind_ == kind) return;
+Extended TParser::CurrentFloat() const { return ParseFloat(CurrentTextView()); }
+
+void TParser::FailExpecting(TokenKind kind) const {
   switch (kind) {
     case TokenKind::NameToken:
       Fail(messages::kIdentifierExpected);
@@ -243,27 +342,28 @@ void TParser::ExpectKind(TokenKind kind) const {
   }
 }
 
-void TParser::ExpectKeyword(std::string_view word) const {
-  if (!IsKeyword(word)) Fail(FormatMessage(messages::kSymbolExpected, word));
+void TParser::FailExpectingKeyword(std::string_view word) const {
+  Fail(FormatMessage(messages::kSymbolExpected, word));
 }
 
-std::string TParser::TakeDottedName() {
+std::string_view TParser::TakeDottedName() {
   ExpectKind(TokenKind::NameToken);
   const std::uint8_t* const buffer = buffer_.get();
   while (buffer[scan_] == '.') {
     ++scan_;
-    if (!IsLetter(buffer[scan_])) Fail(messages::kIdentifierExpected);
+    if (kTokenStarts[buffer[scan_]] != TokenStart::Name) Fail(messages::kIdentifierExpected);
     ++scan_;
-    while (IsNameChar(buffer[scan_])) ++scan_;
+    scan_ += NameRun(buffer + scan_);
   }
-  return CurrentText();
+  return CurrentTextView();
 }
 
 void TParser::ReadHexBlock(TStream& sink) {
   std::uint8_t chunk[kHexChunk];
   PassBlanks();
   while (buffer_[scan_] != '}') {
-    const std::size_t count = BytesFromHex(buffer_.get() + scan_, chunk, kHexChunk);
+    // The stop mark ends the digits, and the buffer has room behind it.
+    const std::size_t count = BytesFromPaddedHex(buffer_.get() + scan_, chunk, kHexChunk);
     if (count == 0) Fail(messages::kInvalidBinary);
     sink.WriteBuffer(chunk, count);
     scan_ += 2 * count;
@@ -274,16 +374,7 @@ void TParser::ReadHexBlock(TStream& sink) {
 
 std::size_t TParser::BytesFromHex(const std::uint8_t* text, std::uint8_t* output,
                                   std::size_t maximum) {
-  std::size_t count = 0;
-  while (count < maximum) {
-    const std::uint8_t high = kHexDigitValues[text[0]];
-    if (high == kNotHexDigit) break;
-    const std::uint8_t low = kHexDigitValues[text[1]];
-    if (low == kNotHexDigit) break;
-    output[count++] = static_cast<std::uint8_t>(high << 4 | low);
-    text += 2;
-  }
-  return count;
+  return formfile::BytesFromHex(text, output, maximum);
 }
 
 }  // namespace formfile

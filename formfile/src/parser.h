@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "asciitext.h"
+#include "bytescan.h"
 #include "extended.h"
 #include "formfile/stream.h"
 
@@ -55,22 +57,68 @@ class TParser {
   // TakeDottedName); strings: the decoded value; character tokens: the byte;
   // EndOfInput: empty.
   std::string CurrentText() const;
+  // The same as a view into the buffer, valid until the next Advance.
+  std::string_view CurrentTextView() const {
+    if (kind_ == TokenKind::NameToken && token_start_ >= 0) {
+      const auto start = static_cast<std::size_t>(token_start_);
+      return std::string_view(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start);
+    }
+    return TokenText();
+  }
+  // The first byte of the next token, as far as the buffer shows it without
+  // a refill: a zero byte when it lies beyond.
+  std::uint8_t PeekNextByte() const {
+    const std::uint8_t* const buffer = buffer_.get();
+    std::size_t p = scan_;
+    // One space, or a line break and indentation, as Advance takes them.
+    if (buffer[p] == ' ') {
+      ++p;
+    } else if (buffer[p] == '\r' && buffer[p + 1] == '\n') {
+      p += 2;
+      p += SpaceRun(buffer + p);
+    }
+    while (buffer[p] != 0 && buffer[p] <= ' ') ++p;
+    return buffer[p];
+  }
+  // Advance for a next token that PeekNextByte has shown to be a character
+  // token ("=", say): the same outcome, without a look at what it is.
+  void AdvanceToCharacter() {
+    const std::uint8_t* const buffer = buffer_.get();
+    std::size_t p = scan_;
+    for (; buffer[p] <= ' '; ++p)
+      if (buffer[p] == '\n')
+        line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+    token_start_ = static_cast<std::ptrdiff_t>(p);
+    scan_ = p + 1;
+    kind_ = static_cast<TokenKind>(buffer[p]);
+  }
   // ParseInteger / ParseFloat of the whole current text; EConvertError when
   // it does not convert.
   std::int32_t CurrentInteger() const;
   Extended CurrentFloat() const;
   // True when the current token is a name equal to `word`, folding only the
   // ASCII letters a to z.
-  bool IsKeyword(std::string_view word) const;
+  bool IsKeyword(std::string_view word) const {
+    if (kind_ != TokenKind::NameToken) return false;
+    const auto start = static_cast<std::size_t>(token_start_);
+    return SameText(
+        std::string_view(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start),
+        word);
+  }
   // Returns when the current token has the given kind; fails otherwise with
   // "Identifier expected", "String expected", "Number expected" or
   // "''c'' expected".
-  void ExpectKind(TokenKind kind) const;
+  void ExpectKind(TokenKind kind) const {
+    if (kind_ != kind) FailExpecting(kind);
+  }
   // Returns when IsKeyword(word); fails with "<word> expected" otherwise.
-  void ExpectKeyword(std::string_view word) const;
+  void ExpectKeyword(std::string_view word) const {
+    if (!IsKeyword(word)) FailExpectingKeyword(word);
+  }
   // For a name token: extends it over directly following ".name" parts (no
-  // blanks around the dots) and returns the whole text.
-  std::string TakeDottedName();
+  // blanks around the dots) and returns the whole text, valid until the next
+  // Advance.
+  std::string_view TakeDottedName();
   // While the current token is "{": writes the bytes of the hex pairs up to
   // the closing "}" to `sink` and makes the "}" current. Blanks and line breaks
   // may stand between pairs; anything else fails with "Invalid binary value".
@@ -92,9 +140,18 @@ class TParser {
                                   std::size_t maximum);
 
  private:
+  // Bytes a word-wide read may reach behind the stop mark.
+  static constexpr std::size_t kWordSlack = 16;
+
+  std::string_view TokenText() const;  // CurrentTextView for any kind
+  [[noreturn]] void FailExpecting(TokenKind kind) const;
+  [[noreturn]] void FailExpectingKeyword(std::string_view word) const;
   void PassBlanks();
   void Refill();
   void ScanString();
+  // Inside a quoted run: moves the bytes up to the next zero, CR, LF or
+  // apostrophe down to `out`, where the decoded value is written.
+  void MovePlainStretch(std::size_t& out);
 
   TStream& input_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -108,6 +165,7 @@ class TParser {
   std::ptrdiff_t token_start_ = 0;
   std::ptrdiff_t string_end_ = 0;  // end of a string token's decoded value
   std::int32_t line_ = 1;
+  std::int32_t decimal_value_ = 0;  // of a decimal integer token, if short
   TokenKind kind_ = TokenKind::EndOfInput;
 };
 

@@ -74,19 +74,6 @@ void TReader::SkipBytes(std::size_t count) {
   }
 }
 
-std::uint8_t TReader::FetchTag() {
-  if (position_ == end_) Refill();
-  return buffer_[position_++];
-}
-
-std::uint8_t TReader::PeekTag() {
-  const std::uint8_t tag = FetchTag();
-  --position_;  // the byte was just taken from the buffer, so it is still there
-  return tag;
-}
-
-bool TReader::AtEndMarker() { return PeekTag() == TagByte(ValueTag::Null); }
-
 void TReader::CheckSignature() {
   char signature[4];
   FetchBytes(signature, sizeof signature);
@@ -103,12 +90,17 @@ ObjectPrefix TReader::FetchObjectPrefix() {
   return prefix;
 }
 
-std::string TReader::FetchName() {
-  const std::uint8_t length = FetchTag();
-  std::string name(length, '\0');
-  FetchBytes(name.data(), length);
-  return name;
+std::string_view TReader::FetchShortView(std::size_t length) {
+  if (length <= end_ - position_) {
+    const auto* start = reinterpret_cast<const char*>(buffer_.get() + position_);
+    position_ += length;
+    return std::string_view(start, length);
+  }
+  FetchBytes(scratch_, length);
+  return std::string_view(scratch_, length);
 }
+
+std::string TReader::FetchName() { return std::string(FetchNameView()); }
 
 void TReader::ExpectTag(ValueTag tag) {
   if (FetchTag() == TagByte(tag)) return;
@@ -120,7 +112,7 @@ void TReader::ExpectTag(ValueTag tag) {
   throw error;
 }
 
-std::int32_t TReader::FetchInteger() {
+std::int32_t TReader::FetchIntegerPiecewise() {
   std::uint8_t bytes[4];
   switch (FetchTag()) {
     case TagByte(ValueTag::Int8):
@@ -147,24 +139,25 @@ Extended TReader::FetchFloat() {
   return Extended::FromInt32(FetchInteger());
 }
 
-std::string TReader::FetchString() {
-  std::uint32_t length = 0;
+std::uint32_t TReader::FetchStringLength() {
   switch (FetchTag()) {
     case TagByte(ValueTag::ShortString):
-      length = FetchTag();
-      break;
+      return FetchTag();
     case TagByte(ValueTag::LongString): {
       std::uint8_t bytes[4];
       FetchBytes(bytes, 4);
-      length = static_cast<std::uint32_t>(LittleEndian32(bytes));
+      const auto length = static_cast<std::uint32_t>(LittleEndian32(bytes));
       // A length of 2^31 or more is no real string: the form is damaged.
       if (length >= 0x80000000u) throw EReadError(std::string(messages::kStreamReadError));
-      break;
+      return length;
     }
     default:
       Fail(messages::kInvalidPropertyValue, 1);  // at the tag just read
   }
-  std::string text;
+}
+
+void TReader::FetchLongText(std::string& text, std::uint32_t length) {
+  text.clear();
   try {
     // Grow with the bytes that arrive, never by the declared length at once:
     // a damaged length then ends in "Stream read error" when the input runs dry.
@@ -177,13 +170,25 @@ std::string TReader::FetchString() {
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(std::string(messages::kOutOfMemory));
   }
+}
+
+std::string TReader::FetchString() {
+  std::string text;
+  FetchLongText(text, FetchStringLength());
   return text;
 }
 
-std::string TReader::FetchIdentifier() {
+std::string_view TReader::FetchStringView() {
+  const std::uint32_t length = FetchStringLength();
+  if (length <= sizeof scratch_) return FetchShortView(length);
+  FetchLongText(long_text_, length);
+  return long_text_;
+}
+
+std::string_view TReader::FetchIdentifierView() {
   switch (FetchTag()) {
     case TagByte(ValueTag::Identifier):
-      return FetchName();
+      return FetchNameView();
     case TagByte(ValueTag::False):
       return "False";
     case TagByte(ValueTag::True):
@@ -195,10 +200,7 @@ std::string TReader::FetchIdentifier() {
   }
 }
 
-void TReader::FetchSet(const std::function<void(std::string)>& element) {
-  FetchTag();
-  for (std::string name = FetchName(); !name.empty(); name = FetchName()) element(std::move(name));
-}
+std::string TReader::FetchIdentifier() { return std::string(FetchIdentifierView()); }
 
 void TReader::SkipOneValue() {
   // Every value counts as a level, the leaves too.

@@ -8,10 +8,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "extended.h"
 #include "formfile/errors.h"
 #include "formfile/stream.h"
+#include "littleendian.h"
 #include "nesting.h"
 #include "valuetag.h"
 
@@ -37,21 +40,79 @@ class TReader {
   void CheckSignature();
   ObjectPrefix FetchObjectPrefix();
   std::string FetchName();
-  std::uint8_t FetchTag();
-  std::uint8_t PeekTag();
-  bool AtEndMarker();
+  // The same as a view, into the reader's buffer or, for a name that crosses
+  // a refill, into a scratch area; valid until the next call on the reader.
+  std::string_view FetchNameView() {
+    // A name wholly in the buffer is shown where it stands.
+    if (end_ - position_ > 0 && buffer_[position_] < end_ - position_) {
+      const auto* start = reinterpret_cast<const char*>(buffer_.get() + position_ + 1);
+      const std::size_t length = buffer_[position_];
+      position_ += 1 + length;
+      return std::string_view(start, length);
+    }
+    return FetchShortView(FetchTag());
+  }
+  std::uint8_t FetchTag() {
+    if (position_ == end_) Refill();
+    return buffer_[position_++];
+  }
+  std::uint8_t PeekTag() {
+    if (position_ == end_) Refill();
+    return buffer_[position_];
+  }
+  bool AtEndMarker() { return PeekTag() == TagByte(ValueTag::Null); }
   void ExpectTag(ValueTag tag);
   void ExpectListStart() { ExpectTag(ValueTag::List); }
   void ExpectEndMarker() { ExpectTag(ValueTag::Null); }
-  std::int32_t FetchInteger();
+  std::int32_t FetchInteger() {
+    // Tag and value wholly in the buffer: read where they stand.
+    if (end_ - position_ >= 5) {
+      const std::uint8_t* at = buffer_.get() + position_;
+      switch (at[0]) {
+        case TagByte(ValueTag::Int8):
+          position_ += 2;
+          return static_cast<std::int8_t>(at[1]);
+        case TagByte(ValueTag::Int16):
+          position_ += 3;
+          return static_cast<std::int16_t>(LittleEndian16(at + 1));
+        case TagByte(ValueTag::Int32):
+          position_ += 5;
+          return LittleEndian32(at + 1);
+        default:
+          break;
+      }
+    }
+    return FetchIntegerPiecewise();
+  }
   Extended FetchFloat();
   std::string FetchString();
+  // The same as a view, valid until the next call on the reader: a short
+  // string in the buffer or in a scratch area, a long one held whole in the
+  // reader (grown as its bytes arrive, as FetchString does).
+  std::string_view FetchStringView();
   std::string FetchIdentifier();
+  // The same as a view, valid until the next call on the reader.
+  std::string_view FetchIdentifierView();
   // A Set value: consumes its tag without looking at it (the caller has seen
   // Set, with or without the high bit), then hands each element name to
-  // `element` as soon as it is read, up to the empty name that ends the set.
-  void FetchSet(const std::function<void(std::string)>& element);
+  // `element` as soon as it is read, up to the empty name that ends the set:
+  // as a std::string_view (valid for that call) where `element` takes one,
+  // else as a std::string.
+  template <typename Element>
+  void FetchSet(Element&& element) {
+    FetchTag();
+    for (std::string_view name = FetchNameView(); !name.empty(); name = FetchNameView()) {
+      if constexpr (std::is_invocable_v<Element, std::string_view>) {
+        element(name);
+      } else {
+        element(std::string(name));
+      }
+    }
+  }
   void FetchBytes(void* bytes, std::size_t count);
+  // The same for at most 255 bytes, as a view into the buffer or, for bytes
+  // that cross a refill, into a scratch area; valid until the next call.
+  std::string_view FetchView(std::size_t count) { return FetchShortView(count); }
   // Consumes one value of any kind, the tag's high bit ignored; a value nested
   // deeper than kMaxNestingDepth fails with EReadError "Nesting too deep".
   void SkipOneValue();
@@ -77,7 +138,16 @@ class TReader {
 
  private:
   void Refill();
+  std::int32_t FetchIntegerPiecewise();
   void SkipBytes(std::size_t count);
+  // The length of the string value whose tag comes next (ShortString or
+  // LongString, else "Invalid property value").
+  std::uint32_t FetchStringLength();
+  // Replaces `text` by `length` bytes from the input, grown as they arrive.
+  void FetchLongText(std::string& text, std::uint32_t length);
+  // `length` bytes as a view into the buffer when they are all in it, else
+  // copied into the scratch area (which has room for 255).
+  std::string_view FetchShortView(std::size_t length);
   void PlaceAt(Exception& error, std::size_t back) const;
 
   TStream& input_;
@@ -86,6 +156,8 @@ class TReader {
   std::size_t end_ = 0;       // valid bytes in the buffer
   std::size_t position_ = 0;  // next unconsumed byte
   int skip_depth_ = 0;        // values SkipOneValue is inside of
+  char scratch_[255];         // a name or short string that crosses a refill
+  std::string long_text_;     // the last long string, for FetchStringView
   bool released_ = false;
 };
 

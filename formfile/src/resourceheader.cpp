@@ -1,8 +1,10 @@
 #include "resourceheader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "asciitext.h"
 #include "formfile/errors.h"
@@ -40,20 +42,27 @@ void SkipResourceHeader(TStream& input) {
       SeekOrigin::Current);
 }
 
-void WriteFormResource(TMemoryStream& form, TStream& output) {
-  const auto size = static_cast<std::uint64_t>(form.Size());
-  std::string name;
-  {
-    // The root class name follows "TPF0" and the root's prefix, if it has one.
-    form.SetPosition(sizeof kFormSignature);
-    TReader reader(form);
-    reader.FetchObjectPrefix();
-    // Refused on its length byte, before the name itself is read.
-    if (reader.PeekTag() > kMaxResourceNameLength)
-      throw EInvalidImage(std::string(messages::kClassNameTooLong));
-    name = reader.FetchName();
-  }
+namespace {
 
+// The first bytes of a form stream that hold the root class name whatever
+// the root's prefix: the signature, the longest prefix (a flags byte and an
+// Int32 position), a length byte and 255 bytes.
+constexpr std::size_t kHeadBytes = 4 + 6 + 1 + 255;
+
+// The root class name of the form stream in `form` (from "TPF0" on), after
+// the root's prefix; nothing when its length byte says more than the header
+// holds, decided before the name itself is read.
+std::optional<std::string> RootClassName(TStream& form) {
+  form.SetPosition(sizeof kFormSignature);
+  TReader reader(form);
+  reader.FetchObjectPrefix();
+  if (reader.PeekTag() > kMaxResourceNameLength) return std::nullopt;
+  return reader.FetchName();
+}
+
+// The header for the root class `name` (at most 70 bytes) and a form stream
+// of `size` bytes.
+std::string HeaderBytes(const std::string& name, std::uint64_t size) {
   std::uint8_t area[kHeaderArea] = {};
   area[0] = kNumericMark;
   PutLittleEndian16(area + 1, kTypeRcData);
@@ -65,10 +74,97 @@ void WriteFormResource(TMemoryStream& form, TStream& output) {
   std::uint8_t* fields = area + 4 + name.size();
   PutLittleEndian16(fields, kMemoryFlags);
   PutLittleEndian32(fields + 2, static_cast<std::uint32_t>(size));
+  return std::string(reinterpret_cast<const char*>(area), name.size() + kFixedBytes);
+}
 
+}  // namespace
+
+void WriteFormResource(TMemoryStream& form, TStream& output) {
+  const auto size = static_cast<std::uint64_t>(form.Size());
+  const std::optional<std::string> name = RootClassName(form);
+  if (!name) throw EInvalidImage(std::string(messages::kClassNameTooLong));
+  const std::string header = HeaderBytes(*name, size);
   // Checked writes: a full disk must not pass for a finished form.
-  output.WriteBuffer(area, name.size() + kFixedBytes);
+  output.WriteBuffer(header.data(), header.size());
   output.WriteBuffer(form.Memory(), static_cast<std::size_t>(size));
+  output.Flush();
+}
+
+TFormResourceStream::TFormResourceStream(TStream& output)
+    : output_(output), base_(output.Position()) {}
+
+std::size_t TFormResourceStream::Read(void*, std::size_t) { return 0; }
+
+void TFormResourceStream::Place() {
+  TMemoryStream head;
+  head.WriteBuffer(head_.data(), head_.size());
+  std::optional<std::string> name = RootClassName(head);
+  if (!name) {
+    state_ = State::Refused;
+    head_.clear();
+    return;
+  }
+  name_ = std::move(*name);
+  header_size_ = name_.size() + kFixedBytes;
+  const std::string room(header_size_, '\0');
+  output_.WriteBuffer(room.data(), room.size());
+  output_.WriteBuffer(head_.data(), head_.size());
+  output_.Seek(OutputPosition(position_), SeekOrigin::Begin);
+  head_.clear();
+  state_ = State::Placed;
+}
+
+std::size_t TFormResourceStream::Write(const void* buffer, std::size_t count) {
+  std::size_t done = count;
+  switch (state_) {
+    case State::Gathering: {
+      const auto at = static_cast<std::size_t>(position_);
+      if (head_.size() < at + count) head_.resize(at + count);
+      std::memcpy(head_.data() + at, buffer, count);
+      break;
+    }
+    case State::Placed:
+      done = output_.Write(buffer, count);
+      break;
+    case State::Refused:
+      break;  // counted only, for the size
+  }
+  position_ += static_cast<std::int64_t>(done);
+  size_ = std::max(size_, position_);
+  if (state_ == State::Gathering && head_.size() >= kHeadBytes) Place();
+  return done;
+}
+
+std::int64_t TFormResourceStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  std::int64_t target = offset;
+  if (origin == SeekOrigin::Current) target += position_;
+  if (origin == SeekOrigin::End) target += size_;
+  if (target < 0) target = 0;
+  if (state_ == State::Placed) output_.Seek(OutputPosition(target), SeekOrigin::Begin);
+  position_ = target;
+  return target;
+}
+
+void TFormResourceStream::SetSize(std::int64_t size) {
+  if (size < 0) size = 0;
+  if (state_ == State::Gathering) head_.resize(static_cast<std::size_t>(size));
+  if (state_ == State::Placed) output_.SetSize(OutputPosition(size));
+  size_ = size;
+  if (position_ > size_) Seek(size_, SeekOrigin::Begin);
+}
+
+void TFormResourceStream::Flush() {
+  if (state_ == State::Placed) output_.Flush();
+}
+
+void TFormResourceStream::Finish() {
+  if (state_ == State::Gathering) Place();  // a form stream shorter than kHeadBytes
+  if (state_ == State::Refused) throw EInvalidImage(std::string(messages::kClassNameTooLong));
+  const std::string header = HeaderBytes(name_, static_cast<std::uint64_t>(size_));
+  output_.Seek(base_, SeekOrigin::Begin);
+  output_.WriteBuffer(header.data(), header.size());
+  output_.Seek(OutputPosition(size_), SeekOrigin::Begin);
+  output_.Flush();
 }
 
 }  // namespace formfile

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #endif
 
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstring>
@@ -13,7 +14,9 @@ namespace formfile {
 
 namespace {
 
-char decimal_point = '.';
+// The separator a thread begins with, and the calling thread's own.
+std::atomic<char> startup_decimal_point{'.'};
+thread_local char decimal_point = startup_decimal_point.load(std::memory_order_relaxed);
 
 LeadBytes& MutableLeadBytes() {
   static LeadBytes table;
@@ -66,8 +69,14 @@ LeadBytes LeadBytesForCharset(std::string_view charset) {
 void InitSettingsFromLocale() {
   const std::lconv* conventions = std::localeconv();
   const char* separator = conventions != nullptr ? conventions->decimal_point : nullptr;
-  SetDecimalPoint(separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.');
-  SetLeadByteTable(LeadBytesForCharset(CurrentCharset()));
+  const char point = separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.';
+  InitSettings(point, LeadBytesForCharset(CurrentCharset()));
+}
+
+void InitSettings(char decimal_point, const LeadBytes& lead_bytes) {
+  startup_decimal_point.store(decimal_point, std::memory_order_relaxed);
+  SetDecimalPoint(decimal_point);
+  SetLeadByteTable(lead_bytes);
 }
 
 DecimalPointGuard::DecimalPointGuard() : saved_(DecimalPoint()) { SetDecimalPoint('.'); }

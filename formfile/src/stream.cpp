@@ -17,6 +17,8 @@ std::int64_t TStream::Size() {
   return size;
 }
 
+void TStream::SetSize(std::int64_t) { throw EWriteError(std::string(messages::kStreamWriteError)); }
+
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   if (count != 0 && Read(buffer, count) != count)
     throw EReadError(std::string(messages::kStreamReadError));
@@ -41,18 +43,20 @@ void* TMemoryStream::Reallocate(void* memory, std::size_t capacity) {
 
 void TMemoryStream::Reserve(std::size_t needed) {
   if (needed <= capacity_) return;
-  if (needed > std::numeric_limits<std::size_t>::max() - kMaxGrowthAhead - kGrowthStep)
+  if (needed > std::numeric_limits<std::size_t>::max() - kGrowthStep)
     throw EStreamError(std::string(messages::kMemoryStreamError));
   auto whole_steps = [](std::size_t n) {
     return (n + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
   };
-  // Ahead of what is needed by a quarter of what there is, at most 8 MB, so
-  // that a stream written in small pieces is not copied at every step and
-  // never holds more than 8 MB it does not use; only what is needed when
+  // A quarter of what there is ahead of what is needed, so that a stream
+  // written in small pieces is copied a bounded number of times per byte in
+  // all (its cost stays in proportion to its size); only what is needed when
   // memory is short.
   const std::size_t exact = whole_steps(needed);
-  const std::size_t ahead =
-      std::max(exact, whole_steps(capacity_ + std::min(capacity_ / 4, kMaxGrowthAhead)));
+  const std::size_t quarter = capacity_ / 4;
+  const std::size_t ahead = capacity_ > std::numeric_limits<std::size_t>::max() / 2 - kGrowthStep
+                                ? exact
+                                : std::max(exact, whole_steps(capacity_ + quarter));
   void* grown = Reallocate(memory_, ahead);
   std::size_t capacity = ahead;
   if (grown == nullptr && ahead > exact) {
@@ -98,33 +102,54 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
   return target;
 }
 
-void TMemoryStream::SetSize(std::size_t size) {
+void TMemoryStream::SetSize(std::int64_t new_size) {
+  const auto size = static_cast<std::size_t>(new_size < 0 ? 0 : new_size);
   Reserve(size);
   if (size > size_) std::memset(memory_ + size_, 0, size - size_);
   size_ = size;
   if (position_ > size_) position_ = size_;
 }
 
-// ---------------------------------------------------------------- file
+// ---------------------------------------------------------------- blocks
 
-TFileStream::TFileStream(const std::string& path, Mode mode) : THandleStream({}), path_(path) {
-  if (!OpenKept(path, mode, handle_)) {
-    if (mode == Mode::Create) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
-    throw EFOpenError(FormatMessage(messages::kCannotOpenFile, path));
-  }
-  if (mode == Mode::OpenRead) ahead_.reset(new char[kReadAhead]);
+TBufferedHandleStream::~TBufferedHandleStream() { ReleaseBlocks(); }
+
+void TBufferedHandleStream::ReleaseBlocks(bool give_back) noexcept {
+  SendHeld();
+  if (give_back && ahead_next_ != ahead_end_)
+    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
+  ahead_next_ = ahead_end_ = 0;
+  at_end_ = false;
 }
 
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  if (!ahead_) return THandleStream::Read(buffer, count);
+bool TBufferedHandleStream::SendHeld() noexcept {
+  if (behind_used_ == 0) return !write_failed_;
+  const std::size_t count = behind_used_;
+  behind_used_ = 0;
+  if (THandleStream::Write(behind_.get(), count) != count) write_failed_ = true;
+  return !write_failed_;
+}
+
+std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
+  SendHeld();
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
     if (ahead_next_ == ahead_end_) {
       // Large pieces go straight to the caller; small ones through a block.
-      if (count - done >= kReadAhead) return done + THandleStream::Read(out + done, count - done);
+      // The block used up is forgotten then: it no longer lies just behind
+      // the position, where a seek back would look for it.
+      if (count - done >= kReadAhead) {
+        ahead_next_ = ahead_end_ = 0;
+        return done + THandleStream::Read(out + done, count - done);
+      }
+      // A block that came short ended at the end of the file: no read more
+      // until the position moves.
+      if (at_end_) break;
+      if (!ahead_) ahead_.reset(new char[kReadAhead]);
       ahead_next_ = 0;
       ahead_end_ = THandleStream::Read(ahead_.get(), kReadAhead);
+      at_end_ = ahead_end_ < kReadAhead;
       if (ahead_end_ == 0) break;
     }
     const std::size_t take = std::min(count - done, ahead_end_ - ahead_next_);
@@ -135,21 +160,70 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   return done;
 }
 
-std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) {
+  if (ahead_next_ != ahead_end_) {
+    // The descriptor stands after the bytes read ahead; the write belongs at
+    // the stream's position.
+    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
+    ahead_next_ = ahead_end_ = 0;
+  }
+  at_end_ = false;
+  if (write_failed_) return 0;
+  if (count >= kWriteBehind) return SendHeld() ? THandleStream::Write(buffer, count) : 0;
+  if (behind_used_ + count > kWriteBehind && !SendHeld()) return 0;
+  if (!behind_) behind_.reset(new char[kWriteBehind]);
+  std::memcpy(behind_.get() + behind_used_, buffer, count);
+  behind_used_ += count;
+  return count;
+}
+
+std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  if (behind_used_ != 0) {
+    // Asking where the stream stands does not send the block.
+    if (origin == SeekOrigin::Current && offset == 0)
+      return THandleStream::Seek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
+    SendHeld();
+  }
   const auto unread = static_cast<std::int64_t>(ahead_end_ - ahead_next_);
   if (origin == SeekOrigin::Current) {
-    // Within what was read ahead: no system call at all.
+    // Within what was read ahead: no system call but the one for the position.
     const auto back = static_cast<std::int64_t>(ahead_next_);
     if (offset >= -back && offset <= unread) {
       ahead_next_ = static_cast<std::size_t>(static_cast<std::int64_t>(ahead_next_) + offset);
       return THandleStream::Seek(0, SeekOrigin::Current) - (unread - offset);
     }
-    offset -= unread;  // relative to the file's own position, which is ahead
+    offset -= unread;  // relative to the descriptor's own position, which is ahead
   }
   ahead_next_ = ahead_end_ = 0;
+  at_end_ = false;
   return THandleStream::Seek(offset, origin);
 }
 
-TFileStream::~TFileStream() { CloseKept(handle_); }
+void TBufferedHandleStream::SetSize(std::int64_t size) {
+  Flush();
+  ReleaseBlocks();
+  THandleStream::SetSize(size);
+}
+
+void TBufferedHandleStream::Flush() {
+  if (!SendHeld()) throw EWriteError(std::string(messages::kStreamWriteError));
+}
+
+// ---------------------------------------------------------------- file
+
+TFileStream::TFileStream(const std::string& path, Mode mode)
+    : TBufferedHandleStream(FileHandle{}), path_(path) {
+  if (!OpenKept(path, mode, handle_)) {
+    if (mode == Mode::Create) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+    throw EFOpenError(FormatMessage(messages::kCannotOpenFile, path));
+  }
+}
+
+TFileStream::~TFileStream() {
+  // Before the file is closed: its handle may be another file's at once.
+  // What was read ahead need not go back to a file about to close.
+  ReleaseBlocks(false);
+  CloseKept(handle_);
+}
 
 }  // namespace formfile

@@ -48,6 +48,20 @@ std::int64_t THandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
   return static_cast<std::int64_t>(::lseek(handle_, static_cast<off_t>(offset), whence));
 }
 
+void THandleStream::SetSize(std::int64_t size) {
+  if (size < 0 || ::ftruncate(handle_, static_cast<off_t>(size)) != 0)
+    throw EWriteError(std::string(messages::kStreamWriteError));
+  if (Seek(0, SeekOrigin::Current) > size) Seek(size, SeekOrigin::Begin);
+}
+
+bool THandleStream::CanRewrite() {
+  struct stat info {};
+  if (::fstat(handle_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // Appended writes land at the end whatever the position.
+  const int flags = ::fcntl(handle_, F_GETFL);
+  return flags != -1 && (flags & O_APPEND) == 0;
+}
+
 bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
   const bool create = mode == TFileStream::Mode::Create;
   const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
@@ -57,7 +71,8 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
   bool usable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
   if (usable && create && (info.st_mode & 0222) == 0) usable = false;  // read-only
   if (usable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) usable = false;   // held elsewhere
-  if (usable && create && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) usable = false;
+  if (usable && create && S_ISREG(info.st_mode) && info.st_size != 0 && ::ftruncate(fd, 0) != 0)
+    usable = false;
   if (!usable) {
     ::close(fd);
     return false;
@@ -207,14 +222,20 @@ TReplacingFileStream::TReplacingFileStream(const std::string& path)
 
 TReplacingFileStream::TReplacingFileStream(const std::string& path,
                                            std::unique_ptr<TPendingReplacement> pending)
-    : THandleStream(pending ? pending->handle : -1), path_(path), pending_(std::move(pending)) {
+    : TBufferedHandleStream(pending ? pending->handle : -1),
+      path_(path),
+      pending_(std::move(pending)) {
   if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
 }
 
-TReplacingFileStream::~TReplacingFileStream() = default;
+TReplacingFileStream::~TReplacingFileStream() {
+  // Before the file is closed: its handle may be another file's at once.
+  if (pending_) ReleaseBlocks(false);
+}
 
 void TReplacingFileStream::Commit() {
   if (committed_) return;
+  Flush();
   if (!PutInPlace(*pending_))
     throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
   committed_ = true;

@@ -62,6 +62,18 @@ std::int64_t THandleStream::Seek(std::int64_t offset, SeekOrigin origin) {
   return position.QuadPart;
 }
 
+void THandleStream::SetSize(std::int64_t size) {
+  const std::int64_t position = Seek(0, SeekOrigin::Current);
+  if (size < 0 || position < 0 || Seek(size, SeekOrigin::Begin) != size || !::SetEndOfFile(handle_))
+    throw EWriteError(std::string(messages::kStreamWriteError));
+  Seek(std::min(position, size), SeekOrigin::Begin);
+}
+
+bool THandleStream::CanRewrite() {
+  // A file on a disk; a console, a pipe or a device cannot go back.
+  return ::GetFileType(handle_) == FILE_TYPE_DISK;
+}
+
 bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
   const std::optional<std::wstring> name = WidePath(path);
   if (!name) return false;
@@ -236,16 +248,20 @@ TReplacingFileStream::TReplacingFileStream(const std::string& path)
 
 TReplacingFileStream::TReplacingFileStream(const std::string& path,
                                            std::unique_ptr<TPendingReplacement> pending)
-    : THandleStream(pending ? pending->handle : INVALID_HANDLE_VALUE),
+    : TBufferedHandleStream(pending ? pending->handle : INVALID_HANDLE_VALUE),
       path_(path),
       pending_(std::move(pending)) {
   if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
 }
 
-TReplacingFileStream::~TReplacingFileStream() = default;
+TReplacingFileStream::~TReplacingFileStream() {
+  // Before the file is closed: its handle may be another file's at once.
+  if (pending_) ReleaseBlocks(false);
+}
 
 void TReplacingFileStream::Commit() {
   if (committed_) return;
+  Flush();
   if (!PutInPlace(*pending_))
     throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
   committed_ = true;

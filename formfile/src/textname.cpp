@@ -12,7 +12,7 @@ namespace {
 std::size_t NameLength(std::string_view text) {
   if (text.empty() || !IsLetter(static_cast<std::uint8_t>(text[0]))) return 0;
   std::size_t length = 1;
-  while (length < text.size() && IsNameChar(static_cast<std::uint8_t>(text[length]))) ++length;
+  while (length < text.size() && kNameChars[static_cast<std::uint8_t>(text[length])]) ++length;
   return length;
 }
 

@@ -54,6 +54,8 @@ class TextConverter {
   TParser& parser_;
   TWriter& writer_;
   int depth_ = 0;
+  std::string property_name_;  // of the property being converted
+  std::string string_value_;   // of the string value being converted
 };
 
 void TextConverter::ConvertObject() {
@@ -115,16 +117,31 @@ std::int32_t TextConverter::ConvertPosition() {
 // A dotted name (blanks allowed around the dots), "=", a value.
 void TextConverter::ConvertProperty() {
   parser_.ExpectKind(TokenKind::NameToken);
-  std::string name = parser_.CurrentText();
-  parser_.Advance();
-  while (AtCharacter('.')) {
+  const std::uint8_t next = parser_.PeekNextByte();
+  if (next != 0 && next != '.') {
+    // Most names stand alone, and it shows before the next token is taken.
+    // That token begins in the buffer, so taking it needs no refill and
+    // leaves the name where it stands, to go out from there.
+    const std::string_view name = parser_.CurrentTextView();
+    if (next == '=') {
+      parser_.AdvanceToCharacter();
+    } else {
+      parser_.Advance();
+    }
+    writer_.EmitName(name);
+  } else {
+    // Built in a string kept from property to property: no allocation for each.
+    property_name_.assign(parser_.CurrentTextView());
     parser_.Advance();
-    parser_.ExpectKind(TokenKind::NameToken);
-    name += '.';
-    name += parser_.CurrentText();
-    parser_.Advance();
+    while (AtCharacter('.')) {
+      parser_.Advance();
+      parser_.ExpectKind(TokenKind::NameToken);
+      property_name_ += '.';
+      property_name_ += parser_.CurrentTextView();
+      parser_.Advance();
+    }
+    writer_.EmitName(property_name_);
   }
-  writer_.EmitName(name);
   parser_.ExpectKind(CharToken('='));
   parser_.Advance();
   ConvertValue();
@@ -152,7 +169,7 @@ void TextConverter::ConvertValue() {
       } else if (AtCharacter('<')) {
         ConvertCollection();
       } else if (AtCharacter('{')) {
-        writer_.EmitBinary([this](TMemoryStream& bytes) { parser_.ReadHexBlock(bytes); });
+        writer_.EmitBinary([this](TStream& bytes) { parser_.ReadHexBlock(bytes); });
       } else {
         parser_.Fail(messages::kInvalidPropertyValue);
       }
@@ -166,7 +183,7 @@ void TextConverter::ConvertValue() {
 // beyond them as the Extended value of that number, because whole floats
 // are written as digits alone ("24439645447816").
 void TextConverter::ConvertInteger() {
-  if (IsDecimalBeyond32Bits(parser_.CurrentText())) {
+  if (IsDecimalBeyond32Bits(parser_.CurrentTextView())) {
     writer_.EmitFloat(parser_.CurrentFloat());
   } else {
     writer_.EmitInteger(parser_.CurrentInteger());
@@ -175,14 +192,23 @@ void TextConverter::ConvertInteger() {
 
 // String tokens joined by "+", written as one value.
 void TextConverter::ConvertString() {
-  std::string value = parser_.CurrentText();
+  const std::uint8_t next = parser_.PeekNextByte();
+  if (next != 0 && next != '+') {
+    // One string token, as most values are, and the next token begins in the
+    // buffer: taking it leaves the value where it stands, to go out from there.
+    const std::string_view value = parser_.CurrentTextView();
+    parser_.Advance();
+    writer_.EmitString(value);
+    return;
+  }
+  string_value_.assign(parser_.CurrentTextView());
   while (parser_.Advance() == CharToken('+')) {
     parser_.Advance();
     parser_.ExpectKind(TokenKind::StringToken);
-    value += parser_.CurrentText();
+    string_value_ += parser_.CurrentTextView();
   }
   // A ShortString up to 255 bytes, a LongString beyond.
-  writer_.EmitString(value);
+  writer_.EmitString(string_value_);
 }
 
 // "(" values separated by blanks ")". Leaves the ")" current.
@@ -201,7 +227,7 @@ void TextConverter::ConvertSet() {
   if (!AtCharacter(']')) {
     for (;;) {
       parser_.ExpectKind(TokenKind::NameToken);
-      writer_.EmitName(parser_.CurrentText());
+      writer_.EmitName(parser_.CurrentTextView());
       if (parser_.Advance() == CharToken(']')) break;
       parser_.ExpectKind(CharToken(','));
       parser_.Advance();
@@ -257,11 +283,32 @@ void TextToBinary(TStream& input, TStream& output) {
 }
 
 void TextToResource(TStream& input, TStream& output) {
-  // The header needs the root class name and the size of the whole stream,
-  // so the stream is complete in memory before the output sees any byte.
-  TMemoryStream form;
-  TextToBinary(input, form);
-  WriteFormResource(form, output);
+  // The header needs the root class name and the size of the whole stream.
+  // An output that cannot be written over (a pipe) sees no byte before the
+  // stream is complete in memory.
+  if (!output.CanRewrite() || output.Position() != output.Size()) {
+    TMemoryStream form;
+    TextToBinary(input, form);
+    WriteFormResource(form, output);
+    return;
+  }
+  // Otherwise the stream goes out as it is made, behind room for the header,
+  // and a failure cuts the output back to where it was.
+  const std::int64_t start = output.Position();
+  try {
+    TFormResourceStream resource(output);
+    TextToBinary(input, resource);
+    resource.Finish();
+  } catch (...) {
+    try {
+      output.SetSize(start);
+      output.Seek(start, SeekOrigin::Begin);
+    } catch (const Exception&) {
+      // The conversion's failure is the one to report; the room at the front
+      // still holds zeros, so what is left is no form resource file.
+    }
+    throw;
+  }
 }
 
 }  // namespace formfile

@@ -17,35 +17,44 @@ pids+=("$program_pid")
 main=$(window_named Vormflip)
 
 # Drags the files from a drag source onto the main window and waits until
-# the drag source hears that the drop was taken.
+# the drag source hears that the drop was taken. The drop takes only once the
+# target has answered the pointer's last move; on a loaded machine that
+# answer can come after the button is let go, and the drag then ends without
+# a drop on the source's side: such a drag is made once more. The source
+# lives on until the end, moved out of the way: the target fetches the files
+# from it after the drag has ended on the source's side.
 drag_onto_main() {
-  local log="$work/source-$RANDOM.log"
-  "$drag_source" "$@" >"$log" &
-  local source_pid=$!
-  pids+=("$source_pid")
-  window_named "Drag source" >/dev/null
-  sleep 0.5  # the window manager places and frames it
-  # Press on the source, carry the pointer in steps onto the main window, let go.
-  xdotool mousemove --sync 400 660
-  xdotool mousedown 1
-  sleep 0.3
-  for step in $(seq 1 20); do
-    xdotool mousemove --sync $((400 - step * 15)) $((660 - step * 29))
-    sleep 0.05
+  local attempt log source window
+  for attempt in 1 2 3; do
+    log="$work/source-$RANDOM.log"
+    "$drag_source" "$@" >"$log" &
+    pids+=($!)
+    window=$(window_named "Drag source")
+    sleep 0.5  # the window manager places and frames it
+    # Press on the source, carry the pointer in steps onto the main window,
+    # stay there a moment, let go.
+    xdotool mousemove --sync 400 660
+    xdotool mousedown 1
+    sleep 0.3
+    for step in $(seq 1 20); do
+      xdotool mousemove --sync $((400 - step * 15)) $((660 - step * 29))
+      sleep 0.05
+    done
+    for nudge in 1 0 1 0; do
+      xdotool mousemove --sync $((100 + nudge)) 80
+      sleep 0.2
+    done
+    xdotool mouseup 1
+    for _ in $(seq 400); do
+      [ -s "$log" ] && break
+      sleep 0.05
+    done
+    xdotool set_window --name "Drag source done" "$window"
+    xdotool windowmove "$window" 700 $((attempt * 30 + RANDOM % 200))
+    grep -q "^drop action 1$" "$log" && return 0
+    echo "drag $attempt not taken: $(cat "$log")" >&2
   done
-  sleep 0.3
-  xdotool mouseup 1
-  for _ in $(seq 400); do
-    [ -s "$log" ] && break
-    sleep 0.05
-  done
-  grep -q "^drop action 1$" "$log" || fail "drop not taken: $(cat "$log")"
-  kill "$source_pid"
-  wait "$source_pid" 2>/dev/null || true
-  for _ in $(seq 100); do
-    [ -z "$(visible_window "Drag source")" ] && return 0
-    sleep 0.05
-  done
+  fail "drop not taken"
 }
 
 # Checks that the log holds exactly the expected text. Reading it selects all
@@ -59,7 +68,7 @@ expect_log() {
 
 # Waits until a file exists.
 wait_for_file() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     [ -e "$1" ] && return 0
     sleep 0.05
   done

@@ -1,6 +1,7 @@
 // RunProgram on Windows: the program started with CreateProcessW on pipes,
-// its command line quoted as the program splits it (a piece in double
-// quotes; no argument can hold a double quote there, nor can any file name).
+// its command line quoted as the program splits it (a piece with blanks in
+// double quotes; no argument can hold a double quote there, nor can any file
+// name).
 #pragma once
 
 #include <windows.h>
@@ -70,8 +71,15 @@ inline ProgramResult RunProgram(const std::string& program, const std::vector<st
   for (HANDLE ours : {in_write, out_read, err_read})
     ::SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
 
+  // A piece is quoted only where it must be, so that cmd, which reads its
+  // own command line, takes "/c" as a switch.
+  const auto piece = [](const std::string& text) {
+    const std::wstring wide = Wide(text);
+    if (!wide.empty() && wide.find_first_of(L" \t") == std::wstring::npos) return wide;
+    return L"\"" + wide + L"\"";
+  };
   std::wstring command_line = L"\"" + Wide(program) + L"\"";
-  for (const std::string& arg : args) command_line += L" \"" + Wide(arg) + L"\"";
+  for (const std::string& arg : args) command_line += L" " + piece(arg);
   std::wstring environment = EnvironmentBlock(options.environment, options.unset);
   const std::wstring folder = options.folder.empty() ? std::wstring() : Wide(options.folder);
   STARTUPINFOW startup{};

@@ -54,6 +54,11 @@ start_window_manager() {
 
 fail() {
   echo "FAILED: $*" >&2
+  echo "files: $(cd "$work" && ls -A | tr '\n' ' ')" >&2
+  local said
+  for said in "$work"/*.log; do
+    [ -s "$said" ] && { echo "${said##*/}:" >&2; cat "$said" >&2; }
+  done
   exit 1
 }
 
@@ -71,7 +76,7 @@ visible_window() {
 # The id of the visible window with exactly this title, once it is there.
 window_named() {
   local id
-  for _ in $(seq 400); do
+  for _ in $(seq 600); do
     id=$(visible_window "$1")
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05

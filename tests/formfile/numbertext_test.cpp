@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "extended_print.h"
 #include "formfile/errors.h"
@@ -31,6 +32,20 @@ using testing_support::ToNative;
 
 using testing::StrEq;
 using testing::ThrowsMessage;
+
+// Every count of digits, at both of its ends and in both signs, as the C++
+// library writes it.
+TEST(IntegerText, EveryLengthAtItsEdges) {
+  std::vector<std::int64_t> values = {0, 2147483647, -2147483648LL};
+  for (std::int64_t power = 1; power <= 1000000000; power *= 10)
+    for (std::int64_t near : {power - 1, power, power + 1, 2 * power, 9 * power + 7})
+      values.insert(values.end(), {near, -near});
+  for (const std::int64_t wide : values) {
+    if (wide > 2147483647 || wide < -2147483648LL) continue;
+    const auto value = static_cast<std::int32_t>(wide);
+    EXPECT_EQ(IntegerText(value), std::to_string(value));
+  }
+}
 
 TEST(ParseInteger, AcceptsDecimalAndHex) {
   struct Row {

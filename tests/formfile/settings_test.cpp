@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bytes.h"
 #include "formfile/binarytotext.h"
 #include "formfile/texttobinary.h"
+#include "numbertext.h"
 #include "test_streams.h"
 
 namespace formfile {
@@ -105,6 +108,42 @@ TEST(Settings, ACommaLocaleLeavesTheTextFormWithAPoint) {
   BinaryToText(binary_input, text_output);
   EXPECT_EQ(text_output.Bytes(), text);
   EXPECT_EQ(DecimalPoint(), ',');
+}
+
+// Conversions on several threads at once: each thread starts with the
+// separator of start-up and sets its own, so that a thread that writes
+// floats with "," never sees the "." that a conversion on another thread
+// sets for its run, and the other way round.
+TEST(Settings, EachThreadHasItsOwnDecimalPoint) {
+  std::setlocale(LC_ALL, "C");
+  InitSettingsFromLocale();  // "." for every thread from now on
+  SetDecimalPoint(',');      // for this one alone
+  const Extended one_and_a_half(false, 0x3FFF, 0xC000000000000000ull);
+  const std::string text = "object A: T\r\n  F = 1.5\r\nend\r\n";
+  std::atomic<bool> point_seen_while_formatting{false};
+  std::atomic<int> conversions_wrong{0};
+  std::thread converting([&] {
+    if (DecimalPoint() != '.') conversions_wrong = -1;  // not the start-up value
+    for (int i = 0; i < 2000; ++i) {
+      CountingStream input(text), binary;
+      TextToBinary(input, binary);
+      binary.SetPosition(0);
+      CountingStream back;
+      BinaryToText(binary, back);
+      if (back.Bytes() != text) ++conversions_wrong;
+    }
+  });
+  std::thread formatting([&] {
+    SetDecimalPoint(',');
+    for (int i = 0; i < 20000; ++i)
+      if (FloatText(one_and_a_half) != "1,5") point_seen_while_formatting = true;
+  });
+  converting.join();
+  formatting.join();
+  EXPECT_EQ(conversions_wrong, 0);
+  EXPECT_FALSE(point_seen_while_formatting);
+  EXPECT_EQ(DecimalPoint(), ',');
+  SetDecimalPoint('.');
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -44,12 +48,17 @@ TEST(MemoryStream, GrowsInWholeStepsAndReadsShortAtTheEnd) {
   stream.WriteBuffer(block.data(), block.size());
   EXPECT_EQ(stream.Size(), 8193);
   EXPECT_EQ(stream.Capacity(), 16384u);
-  // Large streams grow by a quarter at a time, never more than 8 MB ahead.
+  // Large streams grow by a quarter at a time, so that the copies stay in
+  // proportion to the size, and never hold more than a quarter unused.
   std::string megabyte(1 << 20, 'm');
   for (int i = 0; i < 64; ++i) {
+    const std::size_t before = stream.Capacity();
     stream.WriteBuffer(megabyte.data(), megabyte.size());
     EXPECT_EQ(stream.Capacity() % 8192, 0u);
-    EXPECT_LE(stream.Capacity() - static_cast<std::size_t>(stream.Size()), 8u << 20);
+    if (stream.Capacity() != before) {
+      EXPECT_GE(stream.Capacity(), before + before / 4);
+    }
+    EXPECT_LE(stream.Capacity() - static_cast<std::size_t>(stream.Size()), stream.Capacity() / 4);
   }
   EXPECT_GT(stream.Capacity(), static_cast<std::size_t>(stream.Size()));
 
@@ -120,51 +129,150 @@ TEST_F(FileStreamTest, OpensReadsCreatesAndTruncates) {
 }
 
 TEST_F(FileStreamTest, ReadingAheadKeepsPositionsAndSeeksExact) {
-  // A random walk of reads and seeks, side by side with a memory stream of
-  // the same bytes, across several read-ahead blocks.
-  std::string bytes(3 * TFileStream::kReadAhead + 777, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
-  const std::string path = folder_ / "walk.dfm";
-  WriteFile(path, bytes);
-  TFileStream file(path, TFileStream::Mode::OpenRead);
-  TMemoryStream memory;
-  memory.WriteBuffer(bytes.data(), bytes.size());
-  memory.SetPosition(0);
-  std::uint32_t seed = 12345;
-  auto next = [&](std::uint32_t range) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % range;
-  };
-  std::string from_file(100000, '\0'), from_memory(100000, '\0');
-  for (int step = 0; step < 3000; ++step) {
-    SCOPED_TRACE(step);
-    switch (next(5)) {
-      case 0:
-      case 1: {  // small and large reads
+  // Random walks of reads and seeks, side by side with a memory stream of
+  // the same bytes: across a few read-ahead blocks with many seeks, and
+  // across many with few, where the blocks are read one after another and
+  // the next one in the background.
+  auto walk = [&](std::size_t size, std::uint32_t seek_odds, int steps) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string path = folder_ / "walk.dfm";
+    WriteFile(path, bytes);
+    TFileStream file(path, TFileStream::Mode::OpenRead);
+    TMemoryStream memory;
+    memory.WriteBuffer(bytes.data(), bytes.size());
+    memory.SetPosition(0);
+    std::uint32_t seed = 12345;
+    auto next = [&](std::uint32_t range) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % range;
+    };
+    std::string from_file(100000, '\0'), from_memory(100000, '\0');
+    for (int step = 0; step < steps; ++step) {
+      SCOPED_TRACE(step);
+      const std::uint32_t choice = next(seek_odds);
+      if (choice >= 3) {  // small and large reads
         const std::size_t count = next(4) == 0 ? next(100000) : next(300);
         const std::size_t got = file.Read(from_file.data(), count);
         ASSERT_EQ(got, memory.Read(from_memory.data(), count));
         ASSERT_EQ(from_file.compare(0, got, from_memory, 0, got), 0);
-        break;
-      }
-      case 2: {  // back or forward from here, near or far
+      } else if (choice == 0) {  // back or forward from here, near or far
         const auto offset = static_cast<std::int64_t>(next(2 * 70000)) - 70000;
         const std::int64_t target = memory.Position() + offset;
-        if (target < 0) break;
+        if (target < 0) continue;
         ASSERT_EQ(file.Seek(offset, SeekOrigin::Current), memory.Seek(offset, SeekOrigin::Current));
-        break;
-      }
-      case 3: {
+      } else if (choice == 1) {
         const auto target =
             static_cast<std::int64_t>(next(static_cast<std::uint32_t>(bytes.size())));
         ASSERT_EQ(file.Seek(target, SeekOrigin::Begin), memory.Seek(target, SeekOrigin::Begin));
-        break;
-      }
-      default:
+      } else {
         ASSERT_EQ(file.Size(), memory.Size());
         ASSERT_EQ(file.Position(), memory.Position());
+      }
     }
-  }
+  };
+  walk(3 * TFileStream::kReadAhead + 777, 5, 3000);
+  walk(40 * TFileStream::kReadAhead + 333, 60, 20000);
+}
+
+TEST_F(FileStreamTest, WritingBehindKeepsPositionsSizesAndBytes) {
+  // Random walks of writes, reads, seeks and resizes on a new file, side by
+  // side with a memory stream, across several blocks of both kinds: with
+  // many other steps between the writes, and with long runs of writes and
+  // questions of the position, where full blocks go out in the background;
+  // then the file holds the memory stream's bytes.
+  auto walk = [&](std::uint32_t write_odds, int steps) {
+    const std::string path = folder_ / "walk.txt";
+    TMemoryStream memory;
+    std::uint32_t seed = 777;
+    auto next = [&](std::uint32_t range) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % range;
+    };
+    std::string piece(3 * TFileStream::kWriteBehind, '\0');
+    for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = static_cast<char>(i * 13 + i / 509);
+    std::string from_file(100000, '\0'), from_memory(100000, '\0');
+    {
+      TFileStream file(path, TFileStream::Mode::Create);
+      for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        const std::uint32_t choice = next(write_odds);
+        if (choice >= 5) {  // small writes, now and then one larger than a block
+          const std::size_t count =
+              next(50) == 0 ? TFileStream::kWriteBehind + next(100000) : next(5000);
+          const std::size_t from = next(static_cast<std::uint32_t>(piece.size() - count));
+          ASSERT_EQ(file.Write(piece.data() + from, count), count);
+          memory.WriteBuffer(piece.data() + from, count);
+        } else if (choice == 0) {  // reads of what was written, some of it still held back
+          const std::size_t count = next(3) == 0 ? next(100000) : next(300);
+          const std::size_t got = file.Read(from_file.data(), count);
+          ASSERT_EQ(got, memory.Read(from_memory.data(), count));
+          ASSERT_EQ(from_file.compare(0, got, from_memory, 0, got), 0);
+        } else if (choice == 1) {
+          const std::int64_t size = memory.Size();
+          const auto target = static_cast<std::int64_t>(next(static_cast<std::uint32_t>(size + 1)));
+          ASSERT_EQ(file.Seek(target, SeekOrigin::Begin), memory.Seek(target, SeekOrigin::Begin));
+        } else if (choice == 2) {
+          if (next(10) == 0) {  // cut short now and then
+            const std::int64_t size = memory.Size() - next(20000);
+            file.SetSize(size < 0 ? 0 : size);
+            memory.SetSize(size < 0 ? 0 : size);
+          }
+        } else if (choice == 3) {
+          ASSERT_EQ(file.Size(), memory.Size());
+        } else {
+          ASSERT_EQ(file.Position(), memory.Position());
+        }
+      }
+      file.Flush();
+    }
+    EXPECT_EQ(ReadFile(path), StreamBytes(memory));
+  };
+  walk(8, 3000);
+  walk(200, 6000);
+}
+
+TEST_F(FileStreamTest, AWriteHeldBackThatFailsShowsAtFlush) {
+  // A device that is always full takes the bytes held back in no block.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TFileStream full("/dev/full", TFileStream::Mode::Create);
+  EXPECT_EQ(full.Write("abc", 3), 3u);  // held back, not yet sent
+  EXPECT_THAT([&] { full.Flush(); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+  EXPECT_EQ(full.Write("abc", 3), 0u);  // and every write after it fails
+}
+
+TEST_F(FileStreamTest, WhatCanBeWrittenOver) {
+  const std::string path = folder_ / "out.dfm";
+  TFileStream file(path, TFileStream::Mode::Create);
+  EXPECT_TRUE(file.CanRewrite());
+  TMemoryStream memory;
+  EXPECT_TRUE(memory.CanRewrite());
+
+#ifndef _WIN32
+  // A file opened for appending writes at its end, whatever the position.
+  const int appending = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(appending, 0);
+  EXPECT_FALSE(THandleStream(appending).CanRewrite());
+  ::close(appending);
+#endif
+
+#ifdef _WIN32
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(::CreatePipe(&read_end, &write_end, nullptr, 0));
+  const auto close = [](HANDLE end) { ::CloseHandle(end); };
+#else
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int read_end = ends[0];
+  const int write_end = ends[1];
+  const auto close = [](int end) { ::close(end); };
+#endif
+  THandleStream pipe(write_end);
+  EXPECT_FALSE(pipe.CanRewrite());
+  EXPECT_THAT([&] { pipe.SetSize(0); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+  close(read_end);
+  close(write_end);
 }
 
 TEST_F(FileStreamTest, FailuresNameThePath) {
@@ -258,6 +366,7 @@ TEST_P(ReplacingFileStreamTest, TakesThePlaceOnlyOnCommit) {
   {
     TReplacingFileStream out(output);
     out.WriteBuffer("half a", 6);
+    out.Flush();  // out of the block held back, into the new file
     // Written, but not under the name: the earlier file is as it was, and
     // the new one has no name or a hidden one of its own.
     EXPECT_EQ(ReadFile(output), "earlier output");

@@ -26,6 +26,7 @@ using testing_support::CappedMemoryStream;
 using testing_support::Counted;
 using testing_support::CountingStream;
 using testing_support::Hex;
+using testing_support::PipeStream;
 using testing_support::ShortWriteStream;
 using testing_support::ToHex;
 
@@ -308,26 +309,98 @@ TEST_F(TextToBinaryTest, LongBinaryAndManyProperties) {
   EXPECT_EQ(Binary(text), expected);
 }
 
+// Can be written over, but not cut short.
+class UncuttableStream : public CountingStream {
+ public:
+  void SetSize(std::int64_t) override { throw EWriteError("Stream write error"); }
+};
+
+// A form resource file goes into a file as its stream is made, a large Binary
+// value too, with the same bytes as the whole stream held in memory for a
+// pipe. A failure late in the text leaves the file as it was; where the file
+// cannot be cut back, the header's room still holds zeros, so that what is
+// left is no form resource file.
+TEST_F(TextToBinaryTest, ResourceFilesGoOutAsTheyAreMade) {
+  std::string data, hex;
+  for (int i = 0; i < 100000; ++i) data.push_back(static_cast<char>(i * 7 + i / 300));
+  for (std::size_t i = 0; i < data.size(); i += 32) {
+    std::string line = ToHex(data.substr(i, 32));
+    std::erase(line, ' ');
+    hex += "\r\n    " + line;
+  }
+  const std::string text = "object Big: TBig\r\n  Data = {" + hex + "}\r\n  Tag = 1\r\nend\r\n";
+  const std::string stream = "TPF0" + Counted("TBig") + Counted("Big") + Counted("Data") +
+                             Hex("0A A0 86 01 00") + data + Counted("Tag") + Hex("02 01 00 00");
+  const std::string header = Hex("FF 0A 00") + "TBIG" + Hex("00 30 10") +
+                             std::string(1, static_cast<char>(stream.size() & 0xFF)) +
+                             std::string(1, static_cast<char>(stream.size() >> 8 & 0xFF)) +
+                             std::string(1, static_cast<char>(stream.size() >> 16)) + Hex("00");
+  CountingStream pipe_input(text);
+  PipeStream pipe;
+  TextToResource(pipe_input, pipe);
+  EXPECT_EQ(ToHex(pipe.Bytes().substr(0, 40)), ToHex((header + stream).substr(0, 40)));
+  EXPECT_TRUE(pipe.Bytes() == header + stream);
+
+  testing_support::TempFolder folder;
+  const std::string path = folder / "Big.txt.dfm";
+  const std::string broken = "object Big: TBig\r\n  Data = {" + hex + "0G}\r\nend\r\n";
+  for (const std::string* input_text : {&text, &broken}) {
+    {
+      TFileStream file(path, TFileStream::Mode::Create);
+      file.WriteBuffer("kept", 4);
+      CountingStream input(*input_text);
+      if (input_text == &text) {
+        TextToResource(input, file);
+      } else {
+        EXPECT_THAT([&] { TextToResource(input, file); },
+                    ThrowsMessage<EParserError>(StrEq("Invalid binary value on line 3127")));
+        EXPECT_EQ(file.Position(), 4);
+      }
+    }
+    const std::string written = testing_support::ReadFile(path);
+    EXPECT_TRUE(written == (input_text == &text ? "kept" + header + stream : "kept"));
+  }
+
+  CountingStream input(broken);
+  UncuttableStream uncuttable;
+  EXPECT_THROW(TextToResource(input, uncuttable), EParserError);
+  EXPECT_GT(uncuttable.Size(), 50000);  // most of the value had gone out
+  EXPECT_EQ(ToHex(uncuttable.Bytes().substr(0, 18)), ToHex(std::string(14, '\0') + "TPF0"));
+}
+
 TEST_F(TextToBinaryTest, PropertyNamedLikeAKeywordEndsTheProperties) {
   // In an object, "object = 1" starts a child; its class name "=" is no name.
   EXPECT_THAT([] { Binary(Text("object = 1")); },
               ThrowsMessage<EParserError>(StrEq("Identifier expected on line 2")));
 }
 
-// Runs TextToResource on `text` with an output that already holds bytes and
-// DecimalPoint set to ","; the failure is rethrown after checking that the
-// output and DecimalPoint are as they were.
+// Runs TextToResource on `text` twice, with DecimalPoint set to "," each
+// time: into an output that already holds bytes and can be written over (it
+// receives the stream as it is made), and into one that cannot, as a pipe
+// (it must not see a single byte). The failure is rethrown after checking
+// that both outputs and DecimalPoint are as they were.
 void ConvertExpectingFailure(const std::string& text) {
   SetDecimalPoint(',');
   CountingStream input(text);
+  PipeStream pipe;
+  std::string pipe_failure = "none";
+  try {
+    TextToResource(input, pipe);
+  } catch (const std::exception& error) {
+    pipe_failure = error.what();
+  }
+  EXPECT_TRUE(pipe.writes.empty());
+  EXPECT_EQ(DecimalPoint(), ',');
+  SetDecimalPoint(',');
+  CountingStream again(text);
   CountingStream output("kept");
   output.Seek(0, SeekOrigin::End);
   try {
-    TextToResource(input, output);
-  } catch (...) {
+    TextToResource(again, output);
+  } catch (const std::exception& error) {
+    EXPECT_EQ(error.what(), pipe_failure);
     EXPECT_EQ(output.Bytes(), "kept");
     EXPECT_EQ(output.Position(), 4);
-    EXPECT_TRUE(output.writes.empty());
     EXPECT_EQ(DecimalPoint(), ',');
     throw;
   }

@@ -18,6 +18,7 @@ using testing::ThrowsMessage;
 using testing_support::Counted;
 using testing_support::CountingStream;
 using testing_support::Hex;
+using testing_support::PipeStream;
 using testing_support::ShortWriteStream;
 using testing_support::StreamBytes;
 using testing_support::ToHex;
@@ -117,7 +118,7 @@ TEST(Writer, PrefixesSetsListsFloatsAndBinaries) {
             })),
             "54 50 46 30 01 00 05 00 00 00 00 00 00 00 C0 FF 3F");
   EXPECT_EQ(ToHex(Written([](TWriter& w) {
-              w.EmitBinary([](TMemoryStream& payload) { payload.WriteBuffer("\x0A\x0B", 2); });
+              w.EmitBinary([](TStream& payload) { payload.WriteBuffer("\x0A\x0B", 2); });
             })),
             "0A 02 00 00 00 0A 0B");
 }
@@ -125,13 +126,52 @@ TEST(Writer, PrefixesSetsListsFloatsAndBinaries) {
 TEST(Writer, BinaryWritesNothingWhenItsProducerFails) {
   const std::string bytes = Written([](TWriter& w) {
     w.EmitTag(ValueTag::Null);
-    EXPECT_THROW(w.EmitBinary([](TMemoryStream& payload) {
+    EXPECT_THROW(w.EmitBinary([](TStream& payload) {
       payload.WriteBuffer("ab", 2);
       throw EParserError("Invalid binary value on line 3");
     }),
                  EParserError);
   });
   EXPECT_EQ(ToHex(bytes), "00");
+}
+
+// A value larger than the buffer goes out while it is made when the output
+// can be written over, its length filled in afterwards; a pipe sees none of
+// it before the producer returns. The bytes are the same either way, and a
+// producer that fails late leaves nothing of the value in either.
+TEST(Writer, LargeBinaryValuesStreamThroughWhenTheOutputCanBeWrittenOver) {
+  std::string payload(10000, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i % 251);
+  const std::string expected = Hex("00 0A 10 27 00 00") + payload + Hex("00");
+  CountingStream file;
+  PipeStream pipe;
+  for (CountingStream* output : {&file, static_cast<CountingStream*>(&pipe)}) {
+    SCOPED_TRACE(output == &file ? "rewritable" : "pipe");
+    TWriter writer(*output);
+    writer.EmitTag(ValueTag::Null);
+    writer.EmitBinary([&](TStream& sink) {
+      sink.WriteBuffer(payload.data(), payload.size());
+      EXPECT_EQ(output->writes.empty(), output == &pipe);
+    });
+    writer.EmitTag(ValueTag::Null);
+    writer.Release();
+    EXPECT_EQ(ToHex(output->Bytes()), ToHex(expected));
+  }
+
+  CountingStream cut;
+  PipeStream cut_pipe;
+  for (CountingStream* output : {&cut, static_cast<CountingStream*>(&cut_pipe)}) {
+    TWriter writer(*output);
+    writer.EmitName("before");
+    EXPECT_THROW(writer.EmitBinary([&](TStream& sink) {
+      sink.WriteBuffer(payload.data(), payload.size());
+      throw EParserError("Invalid binary value on line 9");
+    }),
+                 EParserError);
+    writer.EmitName("after");
+    writer.Release();
+    EXPECT_EQ(output->Bytes(), Counted("before") + Counted("after"));
+  }
 }
 
 TEST(Writer, HandsOnWholeBuffersAndTheRestAtRelease) {

@@ -11,6 +11,11 @@ namespace formfile {
 // single-byte character set and for UTF-8.
 using LeadBytes = std::bitset<256>;
 
+// The decimal separator is kept per thread, so that conversions may run on
+// several threads at once, each setting it for its own run: every thread
+// starts with the one the process was given at start-up
+// (InitSettingsFromLocale, or "."), and SetDecimalPoint changes it for the
+// calling thread alone.
 char DecimalPoint();
 void SetDecimalPoint(char separator);
 
@@ -22,9 +27,16 @@ void SetLeadByteTable(const LeadBytes& table);
 // reports it; empty for any other name.
 LeadBytes LeadBytesForCharset(std::string_view charset);
 
+// Sets the process's settings as the system gives them: the calling thread's
+// separator, the one every thread started afterwards begins with, and the
+// lead bytes. Called at start-up, before any other thread reads the settings.
+void InitSettings(char decimal_point, const LeadBytes& lead_bytes);
+
 // Sets DecimalPoint and LeadByteTable from the process's current C locale
-// (the caller has done setlocale(LC_ALL, "") or chosen a locale itself). A
-// separator that is not a single byte gives ".".
+// (the caller has done setlocale(LC_ALL, "") or chosen a locale itself): the
+// calling thread's separator, and the one every thread started afterwards
+// begins with. A separator that is not a single byte gives ".". Called at
+// start-up, before any other thread reads the settings.
 void InitSettingsFromLocale();
 
 // Saves DecimalPoint, sets "." and puts the saved value back when it goes out

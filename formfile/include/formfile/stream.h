@@ -27,6 +27,18 @@ class TStream {
   std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
   void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
   virtual std::int64_t Size();
+  // Cuts the stream to `size` bytes, or lengthens it with zeros; the position
+  // stays, but not beyond the new end. EWriteError "Stream write error" when
+  // the stream cannot be resized.
+  virtual void SetSize(std::int64_t size);
+  // Whether bytes written earlier can be written over after a seek back, and
+  // the stream cut back with SetSize: true for memory and for regular files
+  // not opened for appending, false for pipes, terminals and the like.
+  virtual bool CanRewrite() { return false; }
+  // Hands whatever the stream still holds back on to where it goes (a file
+  // written in large blocks); EWriteError "Stream write error" when that
+  // falls short. Writers call it on success, so that a full disk is reported.
+  virtual void Flush() {}
 
   // Checked read and write: EReadError "Stream read error" / EWriteError
   // "Stream write error" when fewer bytes than `count` are handled.
@@ -35,14 +47,14 @@ class TStream {
 };
 
 // A growable stream in memory. Its capacity grows in whole multiples of 8192
-// bytes, a little ahead of what is written (at most 8 MB); when it cannot
-// grow, EStreamError "Out of memory while expanding memory stream". Reading
-// past the end delivers fewer bytes; writing past the end fills the gap with
-// zeros.
+// bytes, a quarter of what it holds ahead of what is written, so that a
+// stream written in small pieces costs time in proportion to its size; when
+// it cannot grow, EStreamError "Out of memory while expanding memory stream".
+// Reading past the end delivers fewer bytes; writing past the end fills the
+// gap with zeros.
 class TMemoryStream : public TStream {
  public:
   static constexpr std::size_t kGrowthStep = 8192;
-  static constexpr std::size_t kMaxGrowthAhead = 8 * 1024 * 1024;
 
   TMemoryStream() = default;
   ~TMemoryStream() override;
@@ -51,10 +63,11 @@ class TMemoryStream : public TStream {
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   std::int64_t Size() override { return static_cast<std::int64_t>(size_); }
+  void SetSize(std::int64_t size) override;
+  bool CanRewrite() override { return true; }
 
   const char* Memory() const { return memory_; }
   std::size_t Capacity() const { return capacity_; }
-  void SetSize(std::size_t size);
 
  protected:
   // Resizes the block to `capacity` bytes (0 frees it). Returns nullptr when
@@ -79,7 +92,8 @@ using FileHandle = void*;
 using FileHandle = int;
 #endif
 
-// A stream on an open file of the system; the caller keeps the handle.
+// A stream on an open file of the system; the caller keeps the handle. Every
+// read and write is a system call.
 class THandleStream : public TStream {
  public:
   explicit THandleStream(FileHandle handle) : handle_(handle) {}
@@ -87,10 +101,54 @@ class THandleStream : public TStream {
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  void SetSize(std::int64_t size) override;
+  bool CanRewrite() override;
   FileHandle Handle() const { return handle_; }
 
  protected:
   FileHandle handle_;
+};
+
+// A stream on an open file of the system that goes to the system in large
+// blocks: small reads are served from blocks of kReadAhead bytes read ahead,
+// small writes gather in a block of kWriteBehind bytes that goes out when it
+// is full, before any seek or read, at Flush and at release. Positions,
+// seeking and sizes behave as without the blocks; a failure of a write that
+// was held back shows at the next write, Flush or resize. The caller keeps
+// the handle; what is still held goes out when the stream is released,
+// and a failure there is swallowed (call Flush to see it).
+class TBufferedHandleStream : public THandleStream {
+ public:
+  static constexpr std::size_t kReadAhead = 64 * 1024;
+  static constexpr std::size_t kWriteBehind = 256 * 1024;
+
+  explicit TBufferedHandleStream(FileHandle handle) : THandleStream(handle) {}
+  ~TBufferedHandleStream() override;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  void SetSize(std::int64_t size) override;
+  void Flush() override;
+
+ protected:
+  // Sends what is held back and, with `give_back`, gives the bytes read ahead
+  // but not delivered back to the file, so that its own position is the
+  // stream's. Raises nothing.
+  void ReleaseBlocks(bool give_back = true) noexcept;
+
+ private:
+  // Sends the block held back; false when this or an earlier one went out
+  // short.
+  bool SendHeld() noexcept;
+
+  std::unique_ptr<char[]> ahead_;
+  std::size_t ahead_end_ = 0;   // bytes read ahead into ahead_
+  std::size_t ahead_next_ = 0;  // the next of them to deliver
+  bool at_end_ = false;         // the last block came short: the end is reached
+  std::unique_ptr<char[]> behind_;
+  std::size_t behind_used_ = 0;  // bytes held back in behind_
+  bool write_failed_ = false;    // a block went out short: later writes fail
 };
 
 // A stream on a named file, kept from others while it is open: nobody else
@@ -109,27 +167,20 @@ class THandleStream : public TStream {
 // On Windows the path is UTF-8 and the file is opened by its UTF-16 name
 // (formfile/utf16.h), so that every name the system allows can be reached.
 //
-// A file opened for reading is read ahead in blocks of kReadAhead bytes, so
-// that readers asking for small pieces cost one system call per block; the
-// position and seeking behave as without it.
-class TFileStream : public THandleStream {
+// Reads and writes go to the system in large blocks (TBufferedHandleStream),
+// so that readers and writers working in small pieces cost one system call
+// per block.
+class TFileStream : public TBufferedHandleStream {
  public:
   enum class Mode { OpenRead, Create };
-  static constexpr std::size_t kReadAhead = 64 * 1024;
 
   TFileStream(const std::string& path, Mode mode);
   ~TFileStream() override;
-
-  std::size_t Read(void* buffer, std::size_t count) override;
-  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
 
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
-  std::unique_ptr<char[]> ahead_;  // only in OpenRead mode
-  std::size_t ahead_end_ = 0;      // bytes read ahead into ahead_
-  std::size_t ahead_next_ = 0;     // the next of them to deliver
 };
 
 // What the system needs for a TReplacingFileStream until its file is put in
@@ -155,14 +206,18 @@ struct TPendingReplacement;
 // takes the attributes of the file it replaces instead of permission bits;
 // the file to be replaced, and the new file, can be read by others meanwhile,
 // but not written.
-class TReplacingFileStream : public THandleStream {
+//
+// It is written in large blocks as TBufferedHandleStream says; Commit sends
+// what is still held first.
+class TReplacingFileStream : public TBufferedHandleStream {
  public:
   explicit TReplacingFileStream(const std::string& path);
   ~TReplacingFileStream() override;
 
-  // Puts the file written so far under the path. EFCreateError "Cannot
-  // create file %s" when it cannot be put there; the file that was there
-  // then stays as it was. Runs once.
+  // Puts the file written so far under the path. EWriteError "Stream write
+  // error" when what was held back does not go out whole, EFCreateError
+  // "Cannot create file %s" when the file cannot be put there; the file that
+  // was there then stays as it was. Runs once.
   void Commit();
 
   const std::string& Path() const { return path_; }

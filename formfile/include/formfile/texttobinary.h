@@ -15,9 +15,12 @@ namespace formfile {
 void TextToBinary(TStream& input, TStream& output);
 
 // Converts the text form into a form resource file: the resource header
-// named after the root class, then the binary form stream. The stream is
-// built in memory first, so on any failure of the conversion the output
-// receives no byte.
+// named after the root class, then the binary form stream. On any failure
+// the output is left as it was. An output that can be written over at its
+// end (TStream::CanRewrite: memory, a regular file) receives the stream as it
+// is made, behind a header of zeros that is filled in at the end, and is cut
+// back on failure; any other (a pipe) receives nothing until the whole text
+// has been read and the stream is complete in memory.
 void TextToResource(TStream& input, TStream& output);
 
 }  // namespace formfile

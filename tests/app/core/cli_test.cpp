@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -125,6 +126,60 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
   for (const char* name :
        {"Main.txt", "Main..txt", "Main.bak.txt", "missing.dfm.txt", "Text.dfm.txt", "Bad.txt.dfm"})
     EXPECT_EQ(names.count(name), 0u) << name;
+}
+
+// Several files at once give what one after another gives: the same lines in
+// the order of the paths, the same status and the same files, also where
+// paths name the same file or one converts another's output.
+TEST_F(CommandLineTest, SeveralAtOnceAsOneAfterAnother) {
+  const std::string bad_text = "object Form1: TForm1\r\n  Left = )\r\nend\r\n";
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 30; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string name = i % 3 == 0 ? "F" + n + ".txt" : "F" + n + ".dfm";
+    files.emplace_back(name, i % 7 == 5 ? bad_text : i % 3 == 0 ? kText : kResource);
+    paths.push_back(name);
+  }
+  // The same file twice, a file and then its own output, and a missing one.
+  // The first is large, so that the second comes while it is converted.
+  std::string big = "object Big: TBig\r\n  Data = {";
+  for (int line = 0; line < 60000; ++line)
+    big += "\r\n    " + std::string(64, "0123456789ABCDEF"[line % 16]);
+  files[0].second = big + "}\r\nend\r\n";
+  paths.insert(paths.begin() + 1, "F0.txt");
+  paths.insert(paths.begin() + 3, "F0.txt.dfm");
+  paths.insert(paths.begin() + 9, "F1.dfm.txt");
+  paths.push_back("F2.dfm.txt");
+  paths.push_back("missing.dfm");
+  std::map<std::string, std::string> written[2];
+  std::string lines[2], errors[2];
+  int status[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    const std::string folder = At("run" + std::to_string(run));
+    fs::create_directory(folder);
+    for (const auto& [name, content] : files) WriteFile(folder + "/" + name, content);
+    std::vector<std::string> args = {"--batch"};
+    if (run == 1) args.insert(args.end(), {"-j", "3"});
+    args.insert(args.end(), paths.begin(), paths.end());
+    ProgramOptions options;
+    options.folder = folder;
+    const ProgramResult result = Run(args, options);
+    lines[run] = result.out;
+    errors[run] = result.err;
+    status[run] = result.status;
+    for (const auto& entry : fs::directory_iterator(folder))
+      written[run][entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(errors[1], errors[0]);  // where each bad form stopped, in the same order
+  EXPECT_EQ(status[1], status[0]);
+  EXPECT_EQ(status[0], 1);  // the bad forms and the missing file
+  EXPECT_TRUE(written[1] == written[0]);
+  // Each output of the 26 forms that convert, and the outputs of three outputs.
+  EXPECT_EQ(written[0].size(), files.size() + 26 + 3);
+  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\n'),
+            static_cast<std::ptrdiff_t>(paths.size()));
 }
 
 TEST_F(CommandLineTest, ExistingOutputs) {
@@ -313,6 +368,56 @@ TEST_F(CommandLineTest, TextConversionForGitNeverFailsOnAForm) {
   EXPECT_EQ(missing.err, "vormflip: nothing.dfm: Cannot open file nothing.dfm\n");
 }
 
+// --to-dfm into a file that standard output names: the form as it is made,
+// at the file's end, also when the file is open for appending; a failure
+// leaves the file as it was. The shell of the system opens the file: on
+// Windows cmd, which has no "1<>" and opens for ">>" at the end.
+TEST_F(CommandLineTest, ToDfmIntoAFile) {
+  WriteFile(At("Main.txt"), kText);
+  WriteFile(At("Bad.txt"), "object Form1: TForm1\r\n  Left = )\r\nend\r\n");
+  struct Row {
+    const char* before;  // the file's content before
+    const char* redirect;
+    const char* input;
+    int status;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"old", ">", "Main.txt", 0, kResource},
+      {"old", ">", "Bad.txt", 1, ""},
+      {"kept", ">>", "Main.txt", 0, "kept" + kResource},
+      {"kept", ">>", "Bad.txt", 1, "kept"},
+      {"", ">>", "Main.txt", 0, kResource},  // appended writes cannot go back for the header
+#ifndef _WIN32
+      {"kept", "1<>", "Main.txt", 0, kResource},  // over what was there, from the start
+#endif
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.before) + " " + row.redirect + " " + row.input);
+    WriteFile(At("out.dfm"), row.before);
+    ProgramOptions options;
+    options.folder = folder_.Path().string();
+#ifdef _WIN32
+    // With its drive: the test folder may be on another one.
+    const std::string program = std::filesystem::absolute(kProgram).make_preferred().string();
+    const char* const shell = std::getenv("ComSpec");
+    ASSERT_NE(shell, nullptr);
+    // Each word a piece of its own, none in quotes, as cmd reads them best.
+    ASSERT_EQ(program.find(' '), std::string::npos) << "a program path that cmd reads as one word";
+    const ProgramResult result = testing_support::RunProgram(
+        shell, {"/c", program, "--to-dfm", row.input, row.redirect, "out.dfm"}, options);
+#else
+    const ProgramResult result = testing_support::RunProgram(
+        "/bin/sh",
+        {"-c", "exec \"$0\" --to-dfm " + std::string(row.input) + " " + row.redirect + " out.dfm",
+         kProgram},
+        options);
+#endif
+    EXPECT_EQ(result.status, row.status) << result.err;
+    EXPECT_TRUE(ReadFile(At("out.dfm")) == row.written);
+  }
+}
+
 TEST_F(CommandLineTest, UsageHelpAndVersion) {
   struct Row {
     std::vector<std::string> args;
@@ -326,6 +431,12 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
       {{"--textconv"}, 2},
       {{"--textconv", "--to-text", "a"}, 2},
       {{"--batch", "--to-text", "a"}, 2},
+      {{"--batch", "-j", "0", "a.dfm"}, 2},
+      {{"--batch", "-j257", "a.dfm"}, 2},
+      {{"--batch", "-jx", "a.dfm"}, 2},
+      {{"--batch", "-j"}, 2},
+      {{"-j", "2", "--to-text", "a.dfm"}, 2},
+      {{"-j", "2", "a.dfm"}, 2},
       {{"--help"}, 0},
       {{"--version"}, 0},
   };

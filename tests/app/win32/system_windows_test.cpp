@@ -28,6 +28,10 @@ namespace {
 std::string Report() {
   vormflip::InitSettingsFromSystem();
   std::string report = std::string("decimal: ") + formfile::DecimalPoint() + "\n";
+  // Conversions on a thread of their own begin with the same separator.
+  char thread_decimal = '?';
+  std::thread([&] { thread_decimal = formfile::DecimalPoint(); }).join();
+  report += std::string("threaddecimal: ") + thread_decimal + "\n";
   report += "leadbytes:";
   const formfile::LeadBytes& table = formfile::LeadByteTable();
   for (unsigned byte = 0; byte < 256; ++byte) {
@@ -132,8 +136,9 @@ int ExpectSettings(int count, char** expected) {
   const std::string report = Report();
   std::string lead_bytes;
   for (int i = 1; i < count; ++i) lead_bytes += std::string(i > 1 ? " " : "") + expected[i];
-  const bool as_expected =
-      Value(report, "decimal") == expected[0] && Value(report, "leadbytes") == lead_bytes;
+  const bool as_expected = Value(report, "decimal") == expected[0] &&
+                           Value(report, "threaddecimal") == expected[0] &&
+                           Value(report, "leadbytes") == lead_bytes;
   Print(report + (as_expected ? "as expected\n" : "NOT as expected\n"));
   return as_expected ? 0 : 1;
 }

@@ -1,0 +1,110 @@
+#include "app/core/batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "formfile/errors.h"
+
+namespace vormflip {
+
+namespace {
+
+TOutcome Convert(const std::string& path) {
+  try {
+    return ConvertPath(path);
+  } catch (const formfile::Exception& error) {
+    return TOutcome::Failed(error.Message(), error.Place());
+  } catch (const std::exception& error) {
+    return TOutcome::Failed(error.what());
+  }
+}
+
+// For each path, the earlier paths it must wait for: the last one before it
+// that has each of its file names as an input or output (which waits for the
+// ones before it in turn).
+std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string>& paths) {
+  std::vector<std::vector<std::size_t>> before(paths.size());
+  std::unordered_map<std::string, std::size_t> last_user;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string output = OutputPathOf(paths[i]);
+    for (const std::string* name : {&paths[i], &output}) {
+      if (name->empty()) continue;
+      const auto [entry, added] = last_user.try_emplace(*name, i);
+      if (!added && entry->second != i) {
+        before[i].push_back(entry->second);
+        entry->second = i;
+      }
+    }
+  }
+  return before;
+}
+
+}  // namespace
+
+void ConvertBatch(const std::vector<std::string>& paths, int jobs,
+                  const std::function<void(std::size_t index, const TOutcome&)>& report) {
+  const auto workers = std::min(static_cast<std::size_t>(std::max(jobs, 1)), paths.size());
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < paths.size(); ++i) report(i, Convert(paths[i]));
+    return;
+  }
+  const std::vector<std::vector<std::size_t>> before = Predecessors(paths);
+  std::vector<TOutcome> outcomes(paths.size());
+  std::vector<char> done(paths.size(), 0);
+  std::mutex mutex;                  // guards outcomes, done and reported
+  std::condition_variable finished;  // for paths that wait for earlier ones
+  std::size_t reported = 0;          // the outcomes handed to report so far
+  std::mutex reporting;              // one report at a time, in order
+  std::atomic<std::size_t> next{0};
+  // Every thread converts the next path not taken and then reports what has
+  // become reportable, so that no thread waits for another's report. Paths
+  // are taken in order, so what a path waits for was taken before it and
+  // waits only for paths earlier still: the batch always goes on.
+  auto work = [&] {
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      if (!before[i].empty()) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] {
+          return std::all_of(before[i].begin(), before[i].end(),
+                             [&](std::size_t j) { return done[j] != 0; });
+        });
+      }
+      TOutcome outcome = Convert(paths[i]);
+      {
+        const std::lock_guard lock(mutex);
+        outcomes[i] = std::move(outcome);
+        done[i] = 1;
+      }
+      finished.notify_all();
+      // Whoever finds the reporting free hands on every outcome that is next
+      // in order; one that finds it busy leaves its outcome to the holder,
+      // which looks again before it lets go.
+      while (reporting.try_lock()) {
+        for (;;) {
+          std::size_t index;
+          {
+            const std::lock_guard lock(mutex);
+            if (reported == paths.size() || done[reported] == 0) break;
+            index = reported;
+          }
+          report(index, outcomes[index]);
+          const std::lock_guard lock(mutex);
+          ++reported;
+        }
+        reporting.unlock();
+        const std::lock_guard lock(mutex);
+        if (reported == paths.size() || done[reported] == 0) break;
+      }
+    }
+  };
+  std::vector<std::jthread> helpers;
+  for (std::size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
+  work();
+}
+
+}  // namespace vormflip

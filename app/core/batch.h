@@ -1,0 +1,26 @@
+// Many files converted one after another or several at once, with their
+// outcomes in the order of the paths.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/core/dispatch.h"
+
+namespace vormflip {
+
+// Converts each path with ConvertPath, `jobs` of them at once (one after
+// another for 1), and hands each outcome to `report` in the order of the
+// paths, one call at a time, as soon as it and every one before it are known
+// (from whichever converting thread finds it so; the calling thread is one
+// of them). A failure outside the stream family (a bad text form) becomes the
+// path's outcome with the error's message, and the batch goes on. A path
+// whose input or output file has the name (letter for letter) of an earlier
+// path's input or output waits until that one is done, so that the outcomes
+// are those of converting the paths one after another.
+void ConvertBatch(const std::vector<std::string>& paths, int jobs,
+                  const std::function<void(std::size_t index, const TOutcome&)>& report);
+
+}  // namespace vormflip

@@ -1,0 +1,158 @@
+// Scans over runs of text bytes sixteen at a time where the machine has SSE2
+// (every x86-64), eight at a time in a word on other little-endian machines,
+// and one at a time elsewhere, with the same results. FORMFILE_NO_SIMD leaves
+// SSE2 aside, so that the other paths can be tested on any machine.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+#include <emmintrin.h>
+#endif
+
+namespace formfile {
+
+namespace bytescan {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// A high bit for each byte of `word` that is `byte`. A borrow can mark bytes
+// after the first one found, never before it, so the lowest mark is exact.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, std::uint8_t byte) {
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighBits;
+}
+
+// The same for each byte below `limit` (at most 128).
+constexpr std::uint64_t BytesBelow(std::uint64_t word, std::uint8_t limit) {
+  return (word - kOnes * limit) & ~word & kHighBits;
+}
+
+// The index of the byte of the lowest mark, on a little-endian machine.
+inline std::size_t FirstMarked(std::uint64_t marks) {
+  return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+}
+
+}  // namespace bytescan
+
+// The count of bytes from `bytes` on, at most `limit`, that a quoted run of
+// the text form takes as they are: none below 32 and no apostrophe. Reads
+// nothing at or beyond `limit`.
+inline std::size_t QuotableRun(const std::uint8_t* bytes, std::size_t limit) {
+  std::size_t n = 0;
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+  const __m128i below_32 = _mm_set1_epi8(31);
+  const __m128i apostrophes = _mm_set1_epi8('\'');
+  for (; n + 16 <= limit; n += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    // Unsigned: the byte is at most 31 when the smaller of it and 31 is it.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, below_32), block);
+    const __m128i found = _mm_or_si128(control, _mm_cmpeq_epi8(block, apostrophes));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (mask != 0) return n + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; n + 8 <= limit; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + n, 8);
+      const std::uint64_t marks = bytescan::BytesBelow(word, 32) | bytescan::BytesEqual(word, '\'');
+      if (marks != 0) return n + bytescan::FirstMarked(marks);
+    }
+  }
+#endif
+  while (n < limit && bytes[n] >= 32 && bytes[n] != '\'') ++n;
+  return n;
+}
+
+// The count of bytes from `bytes` on before the first zero byte, CR, LF or
+// apostrophe: what a quoted run holds before it ends or needs a look. There
+// must be such a byte, and 15 readable bytes after it.
+inline std::size_t PlainStretch(const std::uint8_t* bytes) {
+  std::size_t n = 0;
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+  const __m128i zeros = _mm_setzero_si128();
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i apostrophes = _mm_set1_epi8('\'');
+  for (;; n += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, zeros), _mm_cmpeq_epi8(block, returns)),
+        _mm_or_si128(_mm_cmpeq_epi8(block, feeds), _mm_cmpeq_epi8(block, apostrophes)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (mask != 0) return n + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    for (;; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + n, 8);
+      const std::uint64_t marks = bytescan::BytesEqual(word, 0) | bytescan::BytesEqual(word, '\r') |
+                                  bytescan::BytesEqual(word, '\n') |
+                                  bytescan::BytesEqual(word, '\'');
+      if (marks != 0) return n + bytescan::FirstMarked(marks);
+    }
+  }
+  while (bytes[n] != 0 && bytes[n] != '\r' && bytes[n] != '\n' && bytes[n] != '\'') ++n;
+  return n;
+#endif
+}
+
+// The count of spaces from `bytes` on. There must be a byte that is no
+// space, and 7 readable bytes after it.
+inline std::size_t SpaceRun(const std::uint8_t* bytes) {
+  std::size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kSpaces = bytescan::kOnes * ' ';
+    for (;; n += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + n, 8);
+      // The lowest byte that differs from a space is the first one that is none.
+      if (word != kSpaces) return n + bytescan::FirstMarked(word ^ kSpaces);
+    }
+  }
+  while (bytes[n] == ' ') ++n;
+  return n;
+}
+
+// The count of bytes from `bytes` on that go on with a name: ASCII letters,
+// digits and "_". There must be a byte that is none of them, and 15 readable
+// bytes after it.
+inline std::size_t NameRun(const std::uint8_t* bytes) {
+  std::size_t n = 0;
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+  const __m128i small_letters = _mm_set1_epi8(0x20);
+  const __m128i letter_a = _mm_set1_epi8('a');
+  const __m128i letter_span = _mm_set1_epi8(25);
+  const __m128i digit_0 = _mm_set1_epi8('0');
+  const __m128i digit_span = _mm_set1_epi8(9);
+  const __m128i underscores = _mm_set1_epi8('_');
+  for (;; n += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+    // Unsigned ranges: x - first is at most the span when the smaller of the
+    // two is x - first. Setting the 0x20 bit makes capitals small letters
+    // and no other byte a letter.
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(block, small_letters), letter_a);
+    const __m128i digit = _mm_sub_epi8(block, digit_0);
+    const __m128i in_name =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letter_span), letter),
+                                  _mm_cmpeq_epi8(_mm_min_epu8(digit, digit_span), digit)),
+                     _mm_cmpeq_epi8(block, underscores));
+    const auto outside = ~static_cast<unsigned>(_mm_movemask_epi8(in_name)) & 0xFFFFu;
+    if (outside != 0) return n + static_cast<std::size_t>(std::countr_zero(outside));
+  }
+#else
+  auto in_name = [](std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  while (in_name(bytes[n])) ++n;
+  return n;
+#endif
+}
+
+}  // namespace formfile

@@ -1,0 +1,41 @@
+#include "bytescan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace formfile {
+namespace {
+
+// Each scan against its plain definition, with every byte value standing at
+// every offset of a run long enough for several wide steps, so that a wrong
+// range (bytes of 128 and more taken as negative, say) or a wrong position
+// shows.
+TEST(ByteScan, WideScansAgreeWithTheirDefinitions) {
+  auto quotable = [](std::uint8_t c) { return c >= 32 && c != '\''; };
+  auto plain = [](std::uint8_t c) { return c != 0 && c != '\r' && c != '\n' && c != '\''; };
+  auto in_name = [](std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  constexpr std::size_t kRun = 40;
+  for (int value = 0; value < 256; ++value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    for (std::size_t at = 0; at < kRun; ++at) {
+      SCOPED_TRACE(testing::Message() << "byte " << value << " at " << at);
+      // A run of 'a' with the byte at `at`, then a zero byte and room behind.
+      std::vector<std::uint8_t> text(kRun + 1 + 16, 'a');
+      text[at] = byte;
+      text[kRun] = 0;
+      std::fill(text.begin() + kRun + 1, text.end(), 0);
+      const std::size_t quotable_expected = quotable(byte) ? kRun : at;
+      EXPECT_EQ(QuotableRun(text.data(), kRun), quotable_expected);
+      EXPECT_EQ(QuotableRun(text.data(), at), at);  // never beyond the limit
+      EXPECT_EQ(PlainStretch(text.data()), plain(byte) ? kRun : at);
+      EXPECT_EQ(NameRun(text.data()), in_name(byte) ? kRun : at);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace formfile
