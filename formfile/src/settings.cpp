@@ -73,9 +73,9 @@ void InitSettingsFromLocale() {
   InitSettings(point, LeadBytesForCharset(CurrentCharset()));
 }
 
-void InitSettings(char decimal_point, const LeadBytes& lead_bytes) {
-  startup_decimal_point.store(decimal_point, std::memory_order_relaxed);
-  SetDecimalPoint(decimal_point);
+void InitSettings(char separator, const LeadBytes& lead_bytes) {
+  startup_decimal_point.store(separator, std::memory_order_relaxed);
+  SetDecimalPoint(separator);
   SetLeadByteTable(lead_bytes);
 }
 

@@ -30,7 +30,7 @@ LeadBytes LeadBytesForCharset(std::string_view charset);
 // Sets the process's settings as the system gives them: the calling thread's
 // separator, the one every thread started afterwards begins with, and the
 // lead bytes. Called at start-up, before any other thread reads the settings.
-void InitSettings(char decimal_point, const LeadBytes& lead_bytes);
+void InitSettings(char separator, const LeadBytes& lead_bytes);
 
 // Sets DecimalPoint and LeadByteTable from the process's current C locale
 // (the caller has done setlocale(LC_ALL, "") or chosen a locale itself): the
