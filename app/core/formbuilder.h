@@ -21,6 +21,7 @@
 // a setting to be dropped without a word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,30 @@ class TFormPort {
   virtual void ApplyFormSettings(const TFormSettings& settings,
                                  const std::vector<TControl*>& tab_order) = 0;
 };
+
+// One row of a port's table of the properties a control class has: the
+// property's name and what applies it to a control of that class. `Context`
+// is what the port's setters may reach besides the control and the property.
+template <class Control, class Context>
+struct TClassSetter {
+  std::string_view name;
+  void (*apply)(Control&, const TStoredProperty&, Context&);
+};
+
+// Applies the property from the table of the control's class; false when the
+// control is not of that class or the class has no such property.
+template <class Control, class Context, std::size_t N>
+bool ApplyFromTable(const TClassSetter<Control, Context> (&table)[N], TControl& control,
+                    const TStoredProperty& property, Context& context) {
+  auto* typed = dynamic_cast<Control*>(&control);
+  if (typed == nullptr) return false;
+  for (const TClassSetter<Control, Context>& setter : table) {
+    if (setter.name != property.name) continue;
+    setter.apply(*typed, property, context);
+    return true;
+  }
+  return false;
+}
 
 // The method an event property names; EFormError "No method NAME in CLASS".
 const std::function<void()>& MethodNamed(const TPublished& published,

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
-#include <algorithm>
-#include <iterator>
 #include <string_view>
 
 #include "app/qt/qtcontrols.h"
@@ -21,24 +19,7 @@ struct TSetterContext {
 };
 
 template <class Control>
-struct TSetter {
-  std::string_view name;
-  void (*apply)(Control&, const TStoredProperty&, TSetterContext&);
-};
-
-// Applies the property from the table of the control's class; false when the
-// control is not of that class or the class has no such property.
-template <class Control, std::size_t N>
-bool ApplyFrom(const TSetter<Control> (&table)[N], TControl& control,
-               const TStoredProperty& property, TSetterContext& context) {
-  auto* typed = dynamic_cast<Control*>(&control);
-  if (typed == nullptr) return false;
-  const auto* setter = std::find_if(std::begin(table), std::end(table),
-                                    [&](const auto& s) { return s.name == property.name; });
-  if (setter == std::end(table)) return false;
-  setter->apply(*typed, property, context);
-  return true;
-}
+using TSetter = TClassSetter<Control, TSetterContext>;
 
 void TakeTabOrder(TControl&, const TStoredProperty& property, TSetterContext& context) {
   context.settings.tab_order = property.Integer();
@@ -184,9 +165,9 @@ TControl* QtFormPort::CreateControl(const TStoredObject& stored) {
 bool QtFormPort::ApplyClassProperty(TControl& control, const TStoredProperty& property,
                                     TControlSettings& settings) {
   TSetterContext context{settings, window_, published_};
-  return ApplyFrom(kLabelSetters, control, property, context) ||
-         ApplyFrom(kRichEditSetters, control, property, context) ||
-         ApplyFrom(kButtonSetters, control, property, context);
+  return ApplyFromTable(kLabelSetters, control, property, context) ||
+         ApplyFromTable(kRichEditSetters, control, property, context) ||
+         ApplyFromTable(kButtonSetters, control, property, context);
 }
 
 void QtFormPort::ApplyControlSettings(TControl& control, const TControlSettings& settings) {
