@@ -200,10 +200,13 @@ class Renderer {
         RenderString(reader_.FetchStringView());
         break;
       case ValueTag::Identifier:
+        PutText(Checked(reader_.FetchIdentifierView(), NameRole::Identifier));
+        break;
       case ValueTag::False:
       case ValueTag::True:
       case ValueTag::Nil:
-        PutText(Checked(reader_.FetchIdentifierView(), NameRole::Identifier));
+        // Words of the reader's own, which read back as these tags.
+        PutText(reader_.FetchIdentifierView());
         break;
       case ValueTag::Binary:
         RenderBinary();
