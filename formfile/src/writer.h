@@ -103,15 +103,10 @@ class TWriter {
   }
   void Commit(std::size_t count) { used_ += count; }
 
-  // Hands the buffered bytes to the output and flushes it: EWriteError
-  // "Stream write error" when it takes fewer. Runs once.
-  void Release();
-
- private:
-  void Flush();
   // Copies up to kSmallPiece bytes with two overlapping moves of a fixed
   // size, which compilers turn into a few loads and stores, where a copy of a
-  // variable size would be a call or a slow string instruction.
+  // variable size would be a call or a slow string instruction. Public for
+  // callers that fill Room in place.
   static void CopySmallPiece(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
     if (count >= 16) {
       if (count > 32) {
@@ -135,6 +130,12 @@ class TWriter {
       to[count - 1] = from[count - 1];
     }
   }
+  // Hands the buffered bytes to the output and flushes it: EWriteError
+  // "Stream write error" when it takes fewer. Runs once.
+  void Release();
+
+ private:
+  void Flush();
   // EmitBytes for larger pieces, and for pieces that fill the buffer: it
   // goes out whenever it is full and more bytes follow.
   void EmitPiece(const void* bytes, std::size_t count);
