@@ -448,7 +448,7 @@ class Renderer {
 void RenderForm(TStream& input, TStream& output, std::size_t max_root_class_name) {
   TReader reader(input);
   DecimalPointGuard decimal_point;
-  TWriter writer(output);
+  TWriter writer(output, TWriter::kConversionBuffer);
   try {
     reader.CheckSignature();
     Renderer(reader, writer, max_root_class_name).RenderObject();

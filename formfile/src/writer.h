@@ -21,6 +21,10 @@ class TWriter {
   static constexpr std::size_t kBufferSize = 4096;
   // Pieces up to this size are copied without a call.
   static constexpr std::size_t kSmallPiece = 64;
+  // The buffer of a whole conversion: as large as a file stream's
+  // write-behind block, so that each full buffer goes straight to the file
+  // instead of being copied into that block first.
+  static constexpr std::size_t kConversionBuffer = TBufferedHandleStream::kWriteBehind;
 
   explicit TWriter(TStream& output, std::size_t buffer_size = kBufferSize);
   // Hands what is still buffered to the output when Release has not run;
