@@ -32,6 +32,7 @@ constexpr std::string_view kLineStarts =
     "\r\n                                                            "
     "                                                                ";
 static_assert(kLineStarts.size() == 2 + 2 * 62);
+constexpr std::string_view kPropertyEquals = " = ";
 // A set goes on on a new line once its line reaches this column, so that no
 // line grows too long for the tokenizer to read back (it takes lines of
 // 4093 bytes at least). Real sets stay far below it: only a form stream
@@ -170,12 +171,66 @@ class Renderer {
 
   // "Name = value"; the indentation goes out before anything is read.
   void RenderProperty(NameRole role) {
-    PutIndent();
-    const std::string_view name = Checked(reader_.FetchNameView(), role);
-    PutText(name);
-    PutText(" = ");
+    const std::size_t indent = 2 * static_cast<std::size_t>(indent_depth_);
+    std::uint8_t* const room =
+        indent_depth_ >= 0 && indent <= TWriter::kSmallPiece
+            ? writer_.Room(indent + TWriter::kSmallPiece + kPropertyEquals.size())
+            : nullptr;
+    std::string_view name;
+    if (room != nullptr) {
+      // As most lines are: the indentation, a name and " = " in the room
+      // that one look at the writer's buffer found for all three.
+      TWriter::CopySmallPiece(room, reinterpret_cast<const std::uint8_t*>(kLineStarts.data()) + 2,
+                              indent);
+      writer_.Commit(indent);
+      name = Checked(reader_.FetchNameView(), role);
+      if (name.size() <= TWriter::kSmallPiece) {
+        TWriter::CopySmallPiece(room + indent, reinterpret_cast<const std::uint8_t*>(name.data()),
+                                name.size());
+        std::memcpy(room + indent + name.size(), kPropertyEquals.data(), kPropertyEquals.size());
+        writer_.Commit(name.size() + kPropertyEquals.size());
+      } else {
+        PutText(name);
+        PutText(kPropertyEquals);
+      }
+    } else {
+      PutIndent();
+      name = Checked(reader_.FetchNameView(), role);
+      PutText(name);
+      PutText(kPropertyEquals);
+    }
     value_column_ = 2 * static_cast<std::size_t>(indent_depth_) + name.size() + 3;
-    RenderValue();
+    // An integer or a word, as most values are, goes out with the line end
+    // in one piece; RenderValue takes the others.
+    const std::uint8_t tag = reader_.PeekTag();
+    if (IsIntegerTag(tag)) {
+      const std::int32_t value = reader_.FetchInteger();
+      if (std::uint8_t* const tail = writer_.Room(kMaxIntegerText + kLineEnd.size())) {
+        const std::size_t count = PutIntegerText(value, reinterpret_cast<char*>(tail));
+        std::memcpy(tail + count, kLineEnd.data(), kLineEnd.size());
+        writer_.Commit(count + kLineEnd.size());
+        return;
+      }
+      PutInteger(value);
+    } else if (tag == TagByte(ValueTag::Identifier) || tag == TagByte(ValueTag::False) ||
+               tag == TagByte(ValueTag::True) || tag == TagByte(ValueTag::Nil)) {
+      // False, True and nil are words of the reader's own (see RenderValue).
+      std::string_view word = reader_.FetchIdentifierView();
+      if (tag == TagByte(ValueTag::Identifier)) word = Checked(word, NameRole::Identifier);
+      std::uint8_t* const tail = word.size() <= TWriter::kSmallPiece
+                                     ? writer_.Room(TWriter::kSmallPiece + kLineEnd.size())
+                                     : nullptr;
+      if (tail != nullptr) {
+        TWriter::CopySmallPiece(tail, reinterpret_cast<const std::uint8_t*>(word.data()),
+                                word.size());
+        std::memcpy(tail + word.size(), kLineEnd.data(), kLineEnd.size());
+        writer_.Commit(word.size() + kLineEnd.size());
+        return;
+      }
+      PutText(word);
+    } else {
+      RenderValue();
+    }
     PutText(kLineEnd);
   }
 
@@ -200,10 +255,13 @@ class Renderer {
         RenderString(reader_.FetchStringView());
         break;
       case ValueTag::Identifier:
+        PutText(Checked(reader_.FetchIdentifierView(), NameRole::Identifier));
+        break;
       case ValueTag::False:
       case ValueTag::True:
       case ValueTag::Nil:
-        PutText(Checked(reader_.FetchIdentifierView(), NameRole::Identifier));
+        // Words of the reader's own, which read back as these tags.
+        PutText(reader_.FetchIdentifierView());
         break;
       case ValueTag::Binary:
         RenderBinary();
@@ -390,7 +448,7 @@ class Renderer {
 void RenderForm(TStream& input, TStream& output, std::size_t max_root_class_name) {
   TReader reader(input);
   DecimalPointGuard decimal_point;
-  TWriter writer(output);
+  TWriter writer(output, TWriter::kConversionBuffer);
   try {
     reader.CheckSignature();
     Renderer(reader, writer, max_root_class_name).RenderObject();

@@ -120,30 +120,36 @@ inline std::size_t SpaceRun(const std::uint8_t* bytes) {
   return n;
 }
 
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+namespace bytescan {
+
+// A bit for each of the 16 bytes of `block` that goes on with a name: ASCII
+// letters, digits and "_".
+inline unsigned NameByteMask(__m128i block) {
+  // Unsigned ranges: x - first is at most the span when the smaller of the
+  // two is x - first. Setting the 0x20 bit makes capitals small letters
+  // and no other byte a letter.
+  const __m128i letter = _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+  const __m128i digit = _mm_sub_epi8(block, _mm_set1_epi8('0'));
+  const __m128i in_name =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter),
+                                _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit)),
+                   _mm_cmpeq_epi8(block, _mm_set1_epi8('_')));
+  return static_cast<unsigned>(_mm_movemask_epi8(in_name));
+}
+
+}  // namespace bytescan
+#endif
+
 // The count of bytes from `bytes` on that go on with a name: ASCII letters,
 // digits and "_". There must be a byte that is none of them, and 15 readable
 // bytes after it.
 inline std::size_t NameRun(const std::uint8_t* bytes) {
   std::size_t n = 0;
 #if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
-  const __m128i small_letters = _mm_set1_epi8(0x20);
-  const __m128i letter_a = _mm_set1_epi8('a');
-  const __m128i letter_span = _mm_set1_epi8(25);
-  const __m128i digit_0 = _mm_set1_epi8('0');
-  const __m128i digit_span = _mm_set1_epi8(9);
-  const __m128i underscores = _mm_set1_epi8('_');
   for (;; n += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
-    // Unsigned ranges: x - first is at most the span when the smaller of the
-    // two is x - first. Setting the 0x20 bit makes capitals small letters
-    // and no other byte a letter.
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(block, small_letters), letter_a);
-    const __m128i digit = _mm_sub_epi8(block, digit_0);
-    const __m128i in_name =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, letter_span), letter),
-                                  _mm_cmpeq_epi8(_mm_min_epu8(digit, digit_span), digit)),
-                     _mm_cmpeq_epi8(block, underscores));
-    const auto outside = ~static_cast<unsigned>(_mm_movemask_epi8(in_name)) & 0xFFFFu;
+    const unsigned outside = ~bytescan::NameByteMask(block) & 0xFFFFu;
     if (outside != 0) return n + static_cast<std::size_t>(std::countr_zero(outside));
   }
 #else
@@ -153,6 +159,47 @@ inline std::size_t NameRun(const std::uint8_t* bytes) {
   while (in_name(bytes[n])) ++n;
   return n;
 #endif
+}
+
+// Whether each of the `count` bytes from `bytes` on goes on with a name, as
+// NameRun takes them. Reads nothing outside them: pieces of 4, 8 or 16 bytes
+// that overlap where the count is no multiple of them.
+inline bool AllNameBytes(const std::uint8_t* bytes, std::size_t count) {
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+  if (count >= 16) {
+    for (std::size_t n = 0;; n += 16) {
+      if (n + 16 > count) n = count - 16;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n));
+      if (bytescan::NameByteMask(block) != 0xFFFFu) return false;
+      if (n + 16 == count) return true;
+    }
+  }
+  if (count >= 4) {
+    // The first and the last 8 (or 4) bytes side by side in one block.
+    __m128i block;
+    if (count >= 8) {
+      block =
+          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + count - 8)));
+    } else {
+      std::uint32_t first;
+      std::uint32_t last;
+      std::memcpy(&first, bytes, 4);
+      std::memcpy(&last, bytes + count - 4, 4);
+      block = _mm_unpacklo_epi64(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                 _mm_cvtsi32_si128(static_cast<int>(last)));
+    }
+    // The bytes beyond the loaded ones are zeros, which are no name bytes.
+    const unsigned loaded = count >= 8 ? 0xFFFFu : 0x0F0Fu;
+    return (bytescan::NameByteMask(block) & loaded) == loaded;
+  }
+#endif
+  auto in_name = [](std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t n = 0; n < count; ++n)
+    if (!in_name(bytes[n])) return false;
+  return true;
 }
 
 }  // namespace formfile

@@ -27,26 +27,10 @@ namespace {
 constexpr int kRoundedDigits = 18;  // the exact value is first rounded to this many
 constexpr int kWrittenDigits = 15;  // and then cut to this many
 
-using DigitArray = std::array<std::uint8_t, kRoundedDigits>;
-
-// Adds one at digits[last] and carries left. Returns false when every digit
-// up to `last` was a nine: they are then 1 followed by zeros, and the caller's
-// decimal exponent must grow by one.
-bool IncrementDigits(DigitArray& digits, int last) {
-  for (int i = last; i >= 0; --i) {
-    const auto index = static_cast<std::size_t>(i);
-    if (digits[index] != 9) {
-      ++digits[index];
-      return true;
-    }
-    digits[index] = 0;
-  }
-  digits[0] = 1;
-  return false;
-}
-
 constexpr std::uint64_t kTenTo8 = 100000000;
 constexpr std::uint64_t kTenTo9 = 1000000000;
+constexpr std::uint64_t kTenTo14 = 100000000000000;
+constexpr std::uint64_t kTenTo15 = 1000000000000000;
 constexpr std::uint64_t kTenTo17 = 100000000000000000;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000;
 
@@ -156,7 +140,24 @@ void RoundWithBignums(std::uint64_t m, int q, Rounded& rounded) {
   rounded.RoundUpIf(against_half > 0, against_half == 0);
 }
 
-char DigitChar(std::uint8_t digit) { return static_cast<char>('0' + digit); }
+// "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The eight decimal digits of `value` (below 10^8), leading zeros included,
+// into out[0] to out[7].
+void PutEightDigits(std::uint32_t value, char* out) {
+  for (int i = 6; i >= 0; i -= 2) {
+    std::memcpy(out + i, &kDigitPairs[2 * (value % 100)], 2);
+    value /= 100;
+  }
+}
 
 }  // namespace
 
@@ -166,15 +167,7 @@ std::string IntegerText(std::int32_t value) {
 }
 
 std::size_t PutIntegerText(std::int32_t value, char* out) {
-  // "00" to "99", two digits at a time from the right.
-  static constexpr std::array<char, 200> kPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t i = 0; i < 100; ++i) {
-      pairs[2 * i] = static_cast<char>('0' + i / 10);
-      pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-  }();
+  // Two digits at a time from the right.
   std::uint32_t rest = value < 0 ? 0u - static_cast<std::uint32_t>(value)  // also for INT32_MIN
                                  : static_cast<std::uint32_t>(value);
   std::size_t count = value < 0 ? 1u : 0u;
@@ -188,11 +181,11 @@ std::size_t PutIntegerText(std::int32_t value, char* out) {
   char* end = out + count;
   while (rest >= 100) {
     end -= 2;
-    std::memcpy(end, &kPairs[2 * (rest % 100)], 2);
+    std::memcpy(end, &kDigitPairs[2 * (rest % 100)], 2);
     rest /= 100;
   }
   if (rest >= 10) {
-    std::memcpy(end - 2, &kPairs[2 * rest], 2);
+    std::memcpy(end - 2, &kDigitPairs[2 * rest], 2);
   } else {
     end[-1] = static_cast<char>('0' + rest);
   }
@@ -264,15 +257,22 @@ std::string FloatText(const Extended& value) {
   const int q = biased - Extended::kExponentBias - 63;
   Rounded rounded;
   if (!RoundWithWideIntegers(m, q, rounded)) RoundWithBignums(m, q, rounded);
-  DigitArray digits;
-  for (int i = kRoundedDigits - 1; i >= 0; --i) {
-    digits[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rounded.digits % 10);
-    rounded.digits /= 10;
-  }
+  // Cut to 15 digits, the 16th rounding up from 5 on (what is cut is below
+  // 1000); 15 nines that carry give 1 and zeros, one place higher.
+  std::uint64_t kept = rounded.digits / 1000;
   int exponent = rounded.exponent;
-  if (digits[kWrittenDigits] >= 5 && !IncrementDigits(digits, kWrittenDigits - 1)) ++exponent;
+  if (rounded.digits % 1000 >= 500 && ++kept == kTenTo15) {
+    kept = kTenTo14;
+    ++exponent;
+  }
+  // The 15 digits as characters, after a leading zero: 16 digits in two
+  // halves of eight, each in 32 bits.
+  std::array<char, kWrittenDigits + 1> spread;
+  PutEightDigits(static_cast<std::uint32_t>(kept / kTenTo8), spread.data());
+  PutEightDigits(static_cast<std::uint32_t>(kept % kTenTo8), spread.data() + 8);
+  const char* const digits = spread.data() + 1;
   int count = kWrittenDigits;
-  while (count > 1 && digits[static_cast<std::size_t>(count - 1)] == 0) --count;
+  while (count > 1 && digits[count - 1] == '0') --count;
 
   // At most a sign, "0", the point, three zeros and 15 digits, or a sign, 15
   // digits, the point and "E-4951".
@@ -280,7 +280,7 @@ std::string FloatText(const Extended& value) {
   std::size_t length = 0;
   auto put = [&](char c) { text[length++] = c; };
   auto put_digits = [&](int from, int to) {
-    for (int i = from; i < to; ++i) put(DigitChar(digits[static_cast<std::size_t>(i)]));
+    for (int i = from; i < to; ++i) put(digits[i]);
   };
   if (value.Negative()) put('-');
   if (exponent > 15 || exponent < -3) {
@@ -303,8 +303,7 @@ std::string FloatText(const Extended& value) {
     } while (power != 0);
     while (power_length > 0) put(reversed[--power_length]);
   } else if (exponent > 0) {
-    for (int i = 0; i < exponent; ++i)
-      put(i < count ? DigitChar(digits[static_cast<std::size_t>(i)]) : '0');
+    for (int i = 0; i < exponent; ++i) put(i < count ? digits[i] : '0');
     if (count > exponent) {
       put(DecimalPoint());
       put_digits(exponent, count);

@@ -154,19 +154,8 @@ void TParser::PassBlanks() {
   }
 }
 
-TokenKind TParser::Advance() {
+TokenKind TParser::ScanToken(std::size_t p) {
   const std::uint8_t* const buffer = buffer_.get();
-  std::size_t p = scan_;
-  // The blanks between most tokens, taken here: one space, or a line break
-  // and the next line's indentation. PassBlanks takes all the others.
-  if (buffer[p] == ' ') {
-    ++p;
-  } else if (buffer[p] == kCarriageReturn && buffer[p + 1] == kLineFeed) {
-    // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
-    line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-    p += 2;
-    p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
-  }
   if (buffer[p] <= kLastBlank) {
     scan_ = p;
     PassBlanks();
@@ -310,19 +299,7 @@ std::string_view TParser::TokenText() const {
 
 std::string TParser::CurrentText() const { return std::string(CurrentTextView()); }
 
-std::int32_t TParser::CurrentInteger() const {
-  if (kind_ == TokenKind::IntegerToken && token_start_ >= 0) {
-    // Up to nine decimal digits, with or without a minus, as most integers
-    // are: their value was taken while scanning and cannot have overflowed;
-    // the rest (and "-" alone) go to ParseInteger. An integer token is "-",
-    // digits or "$" and hex digits.
-    const auto start = static_cast<std::size_t>(token_start_);
-    const std::uint8_t first = buffer_[start];
-    const std::size_t digits = scan_ - start - (first == '-' ? 1 : 0);
-    if (first != '$' && digits >= 1 && digits <= 9) return decimal_value_;
-  }
-  return ParseInteger(TokenText());
-}
+std::int32_t TParser::ParseCurrentInteger() const { return ParseInteger(TokenText()); }
 
 Extended TParser::CurrentFloat() const { return ParseFloat(CurrentTextView()); }
 

@@ -15,6 +15,7 @@
 #include "bytescan.h"
 #include "extended.h"
 #include "formfile/stream.h"
+#include "namechars.h"
 
 namespace formfile {
 
@@ -51,7 +52,30 @@ class TParser {
 
   // Scans the next token, which becomes the current one, and returns its kind.
   // At the end of the input (or at a zero byte) it keeps returning EndOfInput.
-  TokenKind Advance();
+  TokenKind Advance() {
+    const std::uint8_t* const buffer = buffer_.get();
+    std::size_t p = scan_;
+    // The blanks between most tokens, taken here: one space, or a line break
+    // and the next line's indentation. ScanToken takes all the others.
+    if (buffer[p] == ' ') {
+      ++p;
+    } else if (buffer[p] == '\r' && buffer[p + 1] == '\n') {
+      // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
+      line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
+      p += 2;
+      p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
+    }
+    // A name, as most tokens are, is taken here, at each caller's own place:
+    // there the machine learns to foresee whether one comes, where a single
+    // choice among every kind of token would often be foreseen wrong.
+    if (IsLetter(buffer[p])) {
+      token_start_ = static_cast<std::ptrdiff_t>(p);
+      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      kind_ = TokenKind::NameToken;
+      return kind_;
+    }
+    return ScanToken(p);
+  }
   TokenKind CurrentKind() const { return kind_; }
   // Names, numbers: the characters as written (a dotted name whole after
   // TakeDottedName); strings: the decoded value; character tokens: the byte;
@@ -92,9 +116,43 @@ class TParser {
     scan_ = p + 1;
     kind_ = static_cast<TokenKind>(buffer[p]);
   }
+  // For a name token that a "=" follows on its line, after spaces if any,
+  // and before it directly ".name" parts, if any ("Font.Style ="): makes the
+  // "=" the current token, as Advance would over the same tokens, and
+  // returns the whole dotted name, valid until the next Advance. Empty, with
+  // nothing moved, for any other text after the name, which the caller then
+  // takes token by token.
+  std::string_view TakeNameBeforeEquals() {
+    const std::uint8_t* const buffer = buffer_.get();
+    std::size_t p = scan_;
+    // The stop mark ends every name run, and the buffer has room behind it.
+    while (buffer[p] == '.' && IsLetter(buffer[p + 1])) p += 2 + NameRun(buffer + p + 2);
+    const std::size_t name_end = p;
+    while (buffer[p] == ' ') ++p;
+    if (buffer[p] != '=') return {};
+    const auto name_start = static_cast<std::size_t>(token_start_);
+    token_start_ = static_cast<std::ptrdiff_t>(p);
+    scan_ = p + 1;
+    kind_ = CharToken('=');
+    return std::string_view(reinterpret_cast<const char*>(buffer) + name_start,
+                            name_end - name_start);
+  }
+  // Whether the current token is a decimal integer of nine digits at most,
+  // with or without a minus, as most integers are: one that lies within 32
+  // bits, and whose value was taken while it was scanned. The others ("-"
+  // alone, longer ones, "$" and hex digits) go to ParseInteger.
+  bool IsShortDecimal() const {
+    if (kind_ != TokenKind::IntegerToken || token_start_ < 0) return false;
+    const auto start = static_cast<std::size_t>(token_start_);
+    const std::uint8_t first = buffer_[start];
+    const std::size_t digits = scan_ - start - (first == '-' ? 1 : 0);
+    return first != '$' && digits >= 1 && digits <= 9;
+  }
   // ParseInteger / ParseFloat of the whole current text; EConvertError when
   // it does not convert.
-  std::int32_t CurrentInteger() const;
+  std::int32_t CurrentInteger() const {
+    return IsShortDecimal() ? decimal_value_ : ParseCurrentInteger();
+  }
   Extended CurrentFloat() const;
   // True when the current token is a name equal to `word`, folding only the
   // ASCII letters a to z.
@@ -143,9 +201,13 @@ class TParser {
   // Bytes a word-wide read may reach behind the stop mark.
   static constexpr std::size_t kWordSlack = 16;
 
-  std::string_view TokenText() const;  // CurrentTextView for any kind
+  std::string_view TokenText() const;        // CurrentTextView for any kind
+  std::int32_t ParseCurrentInteger() const;  // CurrentInteger for tokens not short
   [[noreturn]] void FailExpecting(TokenKind kind) const;
   [[noreturn]] void FailExpectingKeyword(std::string_view word) const;
+  // Advance from `p` on, for any token: the blanks that Advance leaves to it
+  // first.
+  TokenKind ScanToken(std::size_t p);
   void PassBlanks();
   void Refill();
   void ScanString();

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "bytescan.h"
+#include "namechars.h"
 
 namespace formfile {
 
@@ -28,9 +32,45 @@ enum class NameRole { ClassName, ObjectName, ObjectProperty, ItemProperty, SetEl
 
 inline constexpr std::size_t kReadsBack = static_cast<std::size_t>(-1);
 
+// Whether `first_part`, the part of a property name before its first dot,
+// is a keyword that ends the property list where a property of `role`
+// (ObjectProperty or ItemProperty) stands.
+bool EndsPropertyList(std::string_view first_part, NameRole role);
+
 // The index of the first byte of `name` that keeps the text form from reading
 // it back as the same name in `role` (0 for an empty name where none may
-// stand, and for a keyword), or kReadsBack.
-std::size_t UnreadableNameByte(std::string_view name, NameRole role);
+// stand, and for a keyword), or kReadsBack. Inline, in one pass over the
+// bytes: every name of a form is checked.
+inline std::size_t UnreadableNameByte(std::string_view name, NameRole role) {
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+  const std::size_t size = name.size();
+  if (size == 0) return role == NameRole::ObjectName ? kReadsBack : 0;
+  if (!IsLetter(bytes[0])) return 0;
+  // Most names hold nothing but name bytes; a dot or a byte that cannot
+  // stand ends the first part.
+  std::size_t length = size;
+  if (!AllNameBytes(bytes, size)) {
+    length = 1;
+    while (length < size && kNameChars[bytes[length]]) ++length;
+  }
+  if (role == NameRole::ObjectProperty || role == NameRole::ItemProperty) {
+    // Only a first part of a keyword's length needs the comparison.
+    const bool keyword_length = role == NameRole::ItemProperty
+                                    ? length == kItemEndKeyword.size()
+                                    : length == kEndKeyword.size() ||
+                                          length == kObjectKeyword.size() ||
+                                          length == kInheritedKeyword.size();
+    if (keyword_length && EndsPropertyList(name.substr(0, length), role)) return 0;
+  } else if (role != NameRole::Identifier) {
+    return length == size ? kReadsBack : length;
+  }
+  // Each dot must be followed directly by the next part.
+  while (length < size && bytes[length] == '.') {
+    if (length + 1 == size || !IsLetter(bytes[length + 1])) return length;
+    length += 2;
+    while (length < size && kNameChars[bytes[length]]) ++length;
+  }
+  return length == size ? kReadsBack : length;
+}
 
 }  // namespace formfile

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "asciitext.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "nesting.h"
@@ -39,6 +40,22 @@ class TextConverter {
   }
 
   bool AtCharacter(char c) const { return parser_.CurrentKind() == CharToken(c); }
+  // Whether the current token is END, OBJECT or INHERITED, which end the
+  // properties of an object; the length of the word picks the one to compare.
+  bool AtPropertyListEnd() const {
+    if (parser_.CurrentKind() != TokenKind::NameToken) return false;
+    const std::string_view word = parser_.CurrentTextView();
+    switch (word.size()) {
+      case kEndKeyword.size():
+        return SameText(word, kEndKeyword);
+      case kObjectKeyword.size():
+        return SameText(word, kObjectKeyword);
+      case kInheritedKeyword.size():
+        return SameText(word, kInheritedKeyword);
+      default:
+        return false;
+    }
+  }
 
   void ConvertHeader(bool inherited);
   std::int32_t ConvertPosition();
@@ -66,9 +83,7 @@ void TextConverter::ConvertObject() {
   ConvertHeader(inherited);
   // All properties come before the first child: a name that is a keyword
   // ends the property list.
-  while (!parser_.IsKeyword(kEndKeyword) && !parser_.IsKeyword(kObjectKeyword) &&
-         !parser_.IsKeyword(kInheritedKeyword))
-    ConvertProperty();
+  while (!AtPropertyListEnd()) ConvertProperty();
   writer_.EmitEndMarker();
   while (!parser_.IsKeyword(kEndKeyword)) ConvertObject();
   writer_.EmitEndMarker();
@@ -117,11 +132,14 @@ std::int32_t TextConverter::ConvertPosition() {
 // A dotted name (blanks allowed around the dots), "=", a value.
 void TextConverter::ConvertProperty() {
   parser_.ExpectKind(TokenKind::NameToken);
-  const std::uint8_t next = parser_.PeekNextByte();
-  if (next != 0 && next != '.') {
-    // Most names stand alone, and it shows before the next token is taken.
-    // That token begins in the buffer, so taking it needs no refill and
-    // leaves the name where it stands, to go out from there.
+  // Most names, dotted ones too, stand whole before a "=" on their line: they
+  // go out from where they stand in the tokenizer's buffer.
+  if (const std::string_view whole = parser_.TakeNameBeforeEquals(); !whole.empty()) {
+    writer_.EmitName(whole);
+  } else if (const std::uint8_t next = parser_.PeekNextByte(); next != 0 && next != '.') {
+    // A name alone shows so before the next token is taken. That token
+    // begins in the buffer, so taking it needs no refill and leaves the name
+    // where it stands, to go out from there.
     const std::string_view name = parser_.CurrentTextView();
     if (next == '=') {
       parser_.AdvanceToCharacter();
@@ -183,7 +201,7 @@ void TextConverter::ConvertValue() {
 // beyond them as the Extended value of that number, because whole floats
 // are written as digits alone ("24439645447816").
 void TextConverter::ConvertInteger() {
-  if (IsDecimalBeyond32Bits(parser_.CurrentTextView())) {
+  if (!parser_.IsShortDecimal() && IsDecimalBeyond32Bits(parser_.CurrentTextView())) {
     writer_.EmitFloat(parser_.CurrentFloat());
   } else {
     writer_.EmitInteger(parser_.CurrentInteger());

@@ -21,6 +21,10 @@ class TWriter {
   static constexpr std::size_t kBufferSize = 4096;
   // Pieces up to this size are copied without a call.
   static constexpr std::size_t kSmallPiece = 64;
+  // The buffer of a whole conversion: as large as a file stream's
+  // write-behind block, so that each full buffer goes straight to the file
+  // instead of being copied into that block first.
+  static constexpr std::size_t kConversionBuffer = TBufferedHandleStream::kWriteBehind;
 
   explicit TWriter(TStream& output, std::size_t buffer_size = kBufferSize);
   // Hands what is still buffered to the output when Release has not run;
@@ -103,15 +107,10 @@ class TWriter {
   }
   void Commit(std::size_t count) { used_ += count; }
 
-  // Hands the buffered bytes to the output and flushes it: EWriteError
-  // "Stream write error" when it takes fewer. Runs once.
-  void Release();
-
- private:
-  void Flush();
   // Copies up to kSmallPiece bytes with two overlapping moves of a fixed
   // size, which compilers turn into a few loads and stores, where a copy of a
-  // variable size would be a call or a slow string instruction.
+  // variable size would be a call or a slow string instruction. Public for
+  // callers that fill Room in place.
   static void CopySmallPiece(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
     if (count >= 16) {
       if (count > 32) {
@@ -135,6 +134,12 @@ class TWriter {
       to[count - 1] = from[count - 1];
     }
   }
+  // Hands the buffered bytes to the output and flushes it: EWriteError
+  // "Stream write error" when it takes fewer. Runs once.
+  void Release();
+
+ private:
+  void Flush();
   // EmitBytes for larger pieces, and for pieces that fill the buffer: it
   // goes out whenever it is full and more bytes follow.
   void EmitPiece(const void* bytes, std::size_t count);

@@ -10,6 +10,7 @@
 #include "formfile/texttobinary.h"
 #include "test_streams.h"
 #include "window_forms.h"
+#include "writer.h"
 
 namespace formfile {
 namespace {
@@ -449,7 +450,9 @@ TEST(BinaryToText, BytesAfterTheRootAreNeverRead) {
 TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   std::string stream = "TPF0" + Counted("TForm") + Counted("F");
   std::string text = "object F: TForm\r\n";
-  for (int i = 0; i < 3000; ++i) {
+  // Lines of 16 bytes and more: over twice the text's buffer.
+  const int count = static_cast<int>(2 * TWriter::kConversionBuffer / 16) + 3000;
+  for (int i = 0; i < count; ++i) {
     const std::string name = std::string("P").append(std::to_string(i));
     stream += Counted(name) + Hex("03 E8 03");
     text.append("  ").append(name).append(" = 1000\r\n");
@@ -461,7 +464,8 @@ TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   BinaryToText(input, output);
   EXPECT_EQ(output.Bytes(), text);
   ASSERT_GT(output.writes.size(), 2u);
-  for (std::size_t i = 0; i + 1 < output.writes.size(); ++i) EXPECT_EQ(output.writes[i], 4096u);
+  for (std::size_t i = 0; i + 1 < output.writes.size(); ++i)
+    EXPECT_EQ(output.writes[i], TWriter::kConversionBuffer);
   for (std::size_t read : input.reads) EXPECT_EQ(read, 4096u);
 }
 

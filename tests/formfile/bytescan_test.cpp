@@ -37,5 +37,26 @@ TEST(ByteScan, WideScansAgreeWithTheirDefinitions) {
   }
 }
 
+// AllNameBytes over pieces of every length up to several wide steps, with
+// every byte value at every position, each piece in a vector of its own size,
+// so that a read beyond the piece shows under AddressSanitizer.
+TEST(ByteScan, AllNameBytesLooksAtEveryByteAndNoOther) {
+  auto in_name = [](std::uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t count = 0; count <= 40; ++count) {
+    const std::vector<std::uint8_t> names(count, 'Q');
+    EXPECT_TRUE(AllNameBytes(names.data(), count)) << count;
+    for (std::size_t at = 0; at < count; ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::vector<std::uint8_t> piece(count, '_');
+        piece[at] = static_cast<std::uint8_t>(value);
+        ASSERT_EQ(AllNameBytes(piece.data(), count), in_name(piece[at]))
+            << "count " << count << ", byte " << value << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace formfile

@@ -272,7 +272,11 @@ TEST(Parser, RefillAsksForTheFreeRoom) {
 TEST(Parser, TokensAcrossManyRefills) {
   std::string text;
   for (int i = 0; i < 3000; ++i)
-    text += "n" + std::to_string(i) + " 'v''" + std::to_string(i) + "'\r\n";
+    text.append("n")
+        .append(std::to_string(i))
+        .append(" 'v''")
+        .append(std::to_string(i))
+        .append("'\r\n");
   CountingStream input(text);
   TParser parser(input);
   for (int i = 0; i < 3000; ++i) {

@@ -119,6 +119,15 @@ TEST(TextName, TheFirstByteThatCannotStand) {
       {"end.x", NameRole::ObjectProperty, 0},
       {"Object", NameRole::ItemProperty, kReadsBack},
       {"END", NameRole::ItemProperty, 0},
+      // Longer names, which are looked at many bytes at a time.
+      {"Control123456Click", NameRole::Identifier, kReadsBack},
+      {"Items.Strings", NameRole::ObjectProperty, kReadsBack},
+      {"Inherits1.Font", NameRole::ObjectProperty, kReadsBack},
+      {"INHERITED.Font", NameRole::ObjectProperty, 0},
+      {"A_long_name_of_many_bytes", NameRole::ClassName, kReadsBack},
+      {"A_long_name_of_many bytes", NameRole::ClassName, 19},
+      {"Abcdefg\xE9", NameRole::SetElement, 7},
+      {"Abcdefgh.ijklmnopq.9", NameRole::Identifier, 18},
   };
   for (const Row& row : rows)
     EXPECT_EQ(UnreadableNameByte(row.name, row.role), row.index) << row.name;

@@ -298,8 +298,12 @@ TEST_F(TextToBinaryTest, LongBinaryAndManyProperties) {
   std::string expected =
       "TPF0" + Counted("A") + Counted("") + Counted("Data") + Hex("0A 10 27 00 00") + data;
   for (int i = 0; i < 2000; ++i) {
-    text += "  P" + std::to_string(i) + " = " + std::to_string(i) + "\r\n";
-    expected += Counted("P" + std::to_string(i)) +
+    text.append("  P")
+        .append(std::to_string(i))
+        .append(" = ")
+        .append(std::to_string(i))
+        .append("\r\n");
+    expected += Counted(std::string("P").append(std::to_string(i))) +
                 (i < 128 ? Hex("02") + std::string(1, static_cast<char>(i))
                          : Hex("03") + std::string(1, static_cast<char>(i & 0xFF)) +
                                std::string(1, static_cast<char>(i >> 8)));
