@@ -489,7 +489,8 @@ TEST_F(CommandLineTest, FailuresSayWhereAndWhatToDo) {
   // byte 38 after the 16-byte header, "TPF0" and two names) replaced by a
   // tag that later versions write.
   std::string later = kResource;
-  later.replace(38, 3, "\x11");
+  later.replace(38, 3, 1, '\x11');  // one byte for three (the fill form: g++ 12 at -O3 warns of a
+                                    // false overlap in the other)
   const std::string line_ends =
       "Its line ends were converted (LF to CR LF), which breaks a form resource file: restore it "
       "from a copy that was not converted, and keep it from happening again (in git, mark *.dfm "
