@@ -20,12 +20,6 @@ constexpr std::uint8_t kLineFeed = '\n';
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::uint8_t kLastBlank = ' ';
 
-// What may follow the first character of a number and still belong to it;
-// anything but digits among them makes the number a float token.
-constexpr bool IsNumberTail(std::uint8_t c) {
-  return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
-}
-
 // What a token that begins with a byte is.
 enum class TokenStart : std::uint8_t { Character, Name, Number, String, HexNumber, End };
 
@@ -43,21 +37,6 @@ constexpr std::array<TokenStart, 256> kTokenStarts = [] {
   }
   return starts;
 }();
-
-// The same by table, for the loops over the digits and tails of numbers.
-enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2 };
-
-constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
-  std::array<std::uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    classes[byte] = static_cast<std::uint8_t>((IsDigit(byte) ? kDigit : 0) |
-                                              (IsNumberTail(byte) ? kNumberTail : 0));
-  }
-  return classes;
-}();
-
-constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & what) != 0; }
 
 }  // namespace
 
@@ -171,31 +150,9 @@ TokenKind TParser::ScanToken(std::size_t p) {
       scan_ = p + 1;
       kind_ = static_cast<TokenKind>(buffer[p]);
       break;
-    case TokenStart::Number: {
-      // The value of the digits is taken as they are passed over; a token of
-      // "-" or nine digits at most cannot overflow it (see CurrentInteger).
-      std::int32_t value = 0;
-      ++p;
-      if (buffer[p - 1] != '-') value = buffer[p - 1] - '0';
-      while (Is(buffer[p], kDigit)) {
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 10u +
-                                          static_cast<std::uint32_t>(buffer[p] - '0'));
-        ++p;
-      }
-      // Negated without overflow: the value of a long token is not used.
-      decimal_value_ = buffer[token_start_] == '-'
-                           ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
-                           : value;
-      kind_ = TokenKind::IntegerToken;
-      // Delimited by the character set alone: "5-3" and "1.2.3" are single
-      // float tokens that ParseFloat rejects later.
-      while (Is(buffer[p], kNumberTail)) {
-        ++p;
-        kind_ = TokenKind::FloatToken;
-      }
-      scan_ = p;
+    case TokenStart::Number:
+      ScanNumber(p);
       break;
-    }
     case TokenStart::String:
       scan_ = p;
       ScanString();
@@ -239,7 +196,7 @@ void TParser::ScanString() {
       // (later versions write Unicode codes this way). The value stops
       // growing past the limit, so long digit runs cannot overflow.
       unsigned code = 0;
-      while (Is(buffer[scan_], kDigit)) {
+      while (tokenchars::Is(buffer[scan_], tokenchars::kDigit)) {
         code = code * 10 + static_cast<unsigned>(buffer[scan_++] - '0');
         if (code > 255) Fail(messages::kCharCodeOutOfRange);
       }

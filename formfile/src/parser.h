@@ -5,6 +5,7 @@
 // line number.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,31 @@
 #include "namechars.h"
 
 namespace formfile {
+
+namespace tokenchars {
+
+// What may follow the first character of a number and still belong to it;
+// anything but digits among them makes the number a float token.
+constexpr bool IsNumberTail(std::uint8_t c) {
+  return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+
+// The same by table, for the loops over the digits and tails of numbers.
+enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2 };
+
+inline constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    classes[byte] = static_cast<std::uint8_t>((IsDigit(byte) ? kDigit : 0) |
+                                              (IsNumberTail(byte) ? kNumberTail : 0));
+  }
+  return classes;
+}();
+
+constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & what) != 0; }
+
+}  // namespace tokenchars
 
 // The kind of a token. Besides the five named kinds, every byte value from 33
 // to 255 is the kind of the one-byte character token it stands for ("=", "(",
@@ -73,6 +99,35 @@ class TParser {
       scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
       kind_ = TokenKind::NameToken;
       return kind_;
+    }
+    return ScanToken(p);
+  }
+  // Advance where a value begins, after "=": the kinds most values have
+  // (a name, a quoted string, a decimal number) are told apart here by their
+  // first byte, so that a caller that goes on to choose by the kind returned
+  // makes that choice once, in the same place, instead of once more after a
+  // choice among every kind of token.
+  TokenKind AdvanceToValue() {
+    std::uint8_t* const buffer = buffer_.get();
+    std::size_t p = scan_;
+    if (buffer[p] == ' ') ++p;
+    const std::uint8_t first = buffer[p];
+    if (IsLetter(first)) {
+      token_start_ = static_cast<std::ptrdiff_t>(p);
+      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      kind_ = TokenKind::NameToken;
+      return TokenKind::NameToken;
+    }
+    if (first == '\'') {
+      token_start_ = static_cast<std::ptrdiff_t>(p);
+      scan_ = p;
+      ScanString();
+      kind_ = TokenKind::StringToken;
+      return TokenKind::StringToken;
+    }
+    if (IsDigit(first) || first == '-') {
+      token_start_ = static_cast<std::ptrdiff_t>(p);
+      return ScanNumber(p) ? TokenKind::FloatToken : TokenKind::IntegerToken;
     }
     return ScanToken(p);
   }
@@ -208,6 +263,33 @@ class TParser {
   // Advance from `p` on, for any token: the blanks that Advance leaves to it
   // first.
   TokenKind ScanToken(std::size_t p);
+  // The rest of ScanToken for a number that begins at `p`, the token's start:
+  // an integer token, or a float token (returns true) when other characters
+  // of numbers follow its digits.
+  bool ScanNumber(std::size_t p) {
+    const std::uint8_t* const buffer = buffer_.get();
+    // The value of the digits is taken as they are passed over; a token of
+    // "-" or nine digits at most cannot overflow it (see CurrentInteger).
+    std::int32_t value = 0;
+    ++p;
+    if (buffer[p - 1] != '-') value = buffer[p - 1] - '0';
+    while (tokenchars::Is(buffer[p], tokenchars::kDigit)) {
+      value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 10u +
+                                        static_cast<std::uint32_t>(buffer[p] - '0'));
+      ++p;
+    }
+    // Negated without overflow: the value of a long token is not used.
+    decimal_value_ = buffer[token_start_] == '-'
+                         ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
+                         : value;
+    // Delimited by the character set alone: "5-3" and "1.2.3" are single
+    // float tokens that ParseFloat rejects later.
+    const bool is_float = tokenchars::Is(buffer[p], tokenchars::kNumberTail);
+    while (tokenchars::Is(buffer[p], tokenchars::kNumberTail)) ++p;
+    scan_ = p;
+    kind_ = is_float ? TokenKind::FloatToken : TokenKind::IntegerToken;
+    return is_float;
+  }
   void PassBlanks();
   void Refill();
   void ScanString();

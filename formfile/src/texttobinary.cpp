@@ -61,6 +61,8 @@ class TextConverter {
   std::int32_t ConvertPosition();
   void ConvertProperty();
   void ConvertValue();
+  // ConvertValue for a current token of the given kind.
+  void ConvertValueOf(TokenKind kind);
   void ConvertInteger();
   void ConvertString();
   void ConvertList();
@@ -161,12 +163,15 @@ void TextConverter::ConvertProperty() {
     writer_.EmitName(property_name_);
   }
   parser_.ExpectKind(CharToken('='));
-  parser_.Advance();
-  ConvertValue();
+  // The value's first token is told by its first byte, and the choice among
+  // the values made on the kind that comes out of that, in one place.
+  ConvertValueOf(parser_.AdvanceToValue());
 }
 
-void TextConverter::ConvertValue() {
-  switch (parser_.CurrentKind()) {
+void TextConverter::ConvertValue() { ConvertValueOf(parser_.CurrentKind()); }
+
+inline void TextConverter::ConvertValueOf(TokenKind kind) {
+  switch (kind) {
     case TokenKind::StringToken:
       ConvertString();
       return;  // the token after the sequence is current already
