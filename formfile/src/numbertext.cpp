@@ -322,7 +322,51 @@ std::string FloatText(const Extended& value) {
 // digits read so far form an integer below 2^64 they are kept in a plain
 // integer: multiplying by ten and adding a digit are then exact, so the
 // result is the same as the extended steps would give.
+namespace {
+
+// Most float texts are short decimals: a sign perhaps, digits with one "."
+// among them or none, nineteen digits at most, nothing else ("1.2",
+// "-0.75"). Their digits make an integer below 2^64 and they have at most 19
+// fraction digits, so the full parse below computes them as that exact
+// integer divided once by the exact 10^(fraction digits): this does the same
+// in one pass. False, with `value` untouched, for any other text (blanks, an
+// exponent, more digits, no digit at all), which the full parse then takes.
+bool ParseShortDecimal(std::string_view text, Extended& value) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  const bool negative = size > 0 && text[0] == '-';
+  if (size > 0 && (text[0] == '-' || text[0] == '+')) i = 1;
+  std::uint64_t digits = 0;
+  int digit_count = 0;
+  std::size_t point = size;  // where the "." stands; `size` while none did
+  for (; i < size; ++i) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+      ++digit_count;
+    } else if (text[i] == '.' && point == size) {
+      point = i;
+    } else {
+      return false;
+    }
+  }
+  if (digit_count == 0 || digit_count > 19) return false;
+  const int fraction_digits = point == size ? 0 : static_cast<int>(size - point - 1);
+  Extended result = Extended::FromUInt64(digits);
+  if (fraction_digits > 0) {
+    // A finite value by a power of ten: no flag to look at.
+    ExtendedFlags flags;
+    result = Divide(result, PowerOfTen(fraction_digits), flags);
+  }
+  value = negative ? result.Negated() : result;
+  return true;
+}
+
+}  // namespace
+
 Extended ParseFloat(std::string_view text) {
+  // Only with "." as the decimal point, the one of every conversion.
+  if (Extended value; DecimalPoint() == '.' && ParseShortDecimal(text, value)) return value;
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size && text[i] == ' ') ++i;

@@ -226,6 +226,34 @@ TEST(ParseFloat, Accepts) {
   }
 }
 
+// Short decimals (a sign, up to 19 digits with or without a point, nothing
+// else) take a quicker way than texts with blanks or an exponent: at the
+// edges of that form, both ways must give the same bits.
+TEST(ParseFloat, ShortDecimalsAsTheFullParse) {
+  const struct {
+    const char* text;
+    Extended value;
+  } known[] = {
+      {"9999999999999999999", Extended::FromUInt64(9999999999999999999ull)},  // 19 digits
+      {"-999999999999999999.9", Neg(kBias + 59, 0xDE0B6B3A763FFFFEull)},      // 19, rounded
+      {"0.000000000000000001", Pos(kBias - 60, 0x9392EE8E921D5D07ull)},       // 10^-18
+      {"+00000000000000000.5", Pos(kBias - 1, kOne)},                         // zeros count
+      {"-0.", Neg(0, 0)},
+  };
+  for (const auto& c : known) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseFloat(c.text), c.value);
+  }
+  for (const char* text :
+       {"1.2", "-7.8", "0.1", "0.3", "2.675", "123456789.987654321", "1.000000000000000001",
+        "18446744073709551.61", "1844674407370955161.", ".9999999999999999999",
+        "9999999999999999999.9", "99999999999999999999", "0.0000000000000000001",
+        "4294967296.4294967296", "-.3333333333333333333", "5e-1", "1.", ".1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseFloat(text), ParseFloat(std::string(" ") + text + " "));
+  }
+}
+
 TEST(ParseFloat, ScaleOf5120OrMoreGivesZero) {
   // 10^4800 in the accumulator, behind 300 leading zeros of fraction.
   const std::string digits = "0." + std::string(300, '0') + "1" + std::string(4800, '0');
