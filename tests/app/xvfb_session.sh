@@ -10,15 +10,8 @@ for tool in Xvfb xdotool; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vormflip-xvfb-XXXXXX")
-pids=()
-cleanup() {
-  # The programs first, the X server last.
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+session_name=xvfb
+source "$(dirname "${BASH_SOURCE[0]}")/check_session.sh"
 
 # The server picks a free display number itself and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$work/display" \
@@ -35,8 +28,9 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY XAUTHORITY
 
-# Starts openbox, a window manager that follows the hints of the freedesktop
-# window-manager specification, and waits until it manages the screen.
+# Starts openbox, a window manager that follows the freedesktop window-manager
+# hints (transient-for, skip-taskbar, above), and waits until it manages the
+# screen.
 # Exits 77 (skipped) when it is not installed.
 start_window_manager() {
   local tool
@@ -103,17 +97,4 @@ log_text() {
   sleep 0.2
   "$probe" clipboard
   xdotool key --clearmodifiers ctrl+End
-}
-
-# Waits for a process of ours (a child of this shell) to end and puts its exit
-# status in $status.
-wait_for_exit() {
-  local pid=$1
-  for _ in $(seq 400); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
-  status=0
-  wait "$pid" || status=$?
 }

@@ -87,29 +87,12 @@ class ReportFormTest : public testing::Test {
 TEST_F(ReportFormTest, TheStoredSettingsAsTheWidgetsShowThem) {
   const TStoredObject stored = ReadStoredForm(FormResource("ureport"));
   QWidget& window = Window();
-  EXPECT_EQ(window.objectName(), QString::fromStdString(stored.name));
-  EXPECT_EQ(window.windowTitle(), QString::fromStdString(stored.Find("Caption")->String()));
+  testing_support::ExpectStoredDialogWindow(window, stored);
   EXPECT_EQ(window.pos(), QPoint(stored.Find("Left")->Integer(), stored.Find("Top")->Integer()));
-  const QSize client(stored.Find("ClientWidth")->Integer(), stored.Find("ClientHeight")->Integer());
-  EXPECT_EQ(window.size(), client);
-  EXPECT_EQ(window.minimumSize(), client);
-  EXPECT_EQ(window.maximumSize(), client);
-  const Qt::WindowFlags flags = window.windowFlags();
-  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
-  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-  EXPECT_TRUE(flags & Qt::WindowTitleHint);
-  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
-
+  const QSize client = window.size();  // the stored client size, as checked above
   const QFont font = window.font();
-  EXPECT_EQ(font.families(),
-            QStringList{QString::fromStdString(stored.Find("Font.Name")->String())});
-  EXPECT_EQ(font.pixelSize(), -stored.Find("Font.Height")->Integer());
-  EXPECT_FALSE(font.bold());
-  EXPECT_EQ(window.palette().color(QPalette::WindowText),
-            QtColour(stored.Find("Font.Color")->Colour()));
 
   QtRichEdit& editor = Editor();
   const TStoredObject& editor_settings = *stored.Child("Editor");

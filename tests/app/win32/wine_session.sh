@@ -9,14 +9,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vormflip-wine-XXXXXX")
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+session_name=wine
+source "$(dirname "${BASH_SOURCE[0]}")/../check_session.sh"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -30,17 +24,4 @@ probe() {
 # The handle of the visible window with this title, once it is there.
 window_named() {
   probe window "$1" || fail "no window named '$1'"
-}
-
-# Waits for a process of ours (a child of this shell) to end and puts its exit
-# status in $status.
-wait_for_exit() {
-  local pid=$1
-  for _ in $(seq 400); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
-  status=0
-  wait "$pid" || status=$?
 }
