@@ -7,6 +7,7 @@
 
 #include "formfile/errors.h"
 #include "keptfile.h"
+#include "replacingfile.h"
 
 namespace formfile {
 
@@ -212,7 +213,7 @@ void TBufferedHandleStream::Flush() {
 // ---------------------------------------------------------------- file
 
 TFileStream::TFileStream(const std::string& path, Mode mode)
-    : TBufferedHandleStream(FileHandle{}), path_(path) {
+    : TBufferedHandleStream(kNoHandle), path_(path) {
   if (!OpenKept(path, mode, handle_)) {
     if (mode == Mode::Create) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
     throw EFOpenError(FormatMessage(messages::kCannotOpenFile, path));
@@ -224,6 +225,26 @@ TFileStream::~TFileStream() {
   // What was read ahead need not go back to a file about to close.
   ReleaseBlocks(false);
   CloseKept(handle_);
+}
+
+// ---------------------------------------------------------------- replacing file
+
+TReplacingFileStream::TReplacingFileStream(const std::string& path)
+    : TBufferedHandleStream(kNoHandle), path_(path), pending_(BeginReplacement(path, handle_)) {
+  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+}
+
+TReplacingFileStream::~TReplacingFileStream() {
+  // Before the file is closed: its handle may be another file's at once.
+  if (pending_) ReleaseBlocks(false);
+}
+
+void TReplacingFileStream::Commit() {
+  if (committed_) return;
+  Flush();
+  if (!PutInPlace(*pending_))
+    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
+  committed_ = true;
 }
 
 }  // namespace formfile

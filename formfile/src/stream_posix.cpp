@@ -84,9 +84,6 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
 void CloseKept(FileHandle handle) { ::close(handle); }  // closing drops the lock
 
 // ---------------------------------------------------------------- replacing file
-//
-// The system's part lies in TPendingReplacement, BeginReplacement and
-// PutInPlace; the class itself only calls them.
 
 // The new file and the file it is to replace. What was not put in place by
 // the time it is destroyed is discarded.
@@ -130,10 +127,10 @@ bool LinkUnnamed(int handle, const std::string& path) {
   return ::linkat(handle, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// Checks the name and opens the new file; nullptr when the name does not
-// allow it (see the class comment).
-std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
-  auto pending = std::make_unique<TPendingReplacement>();  // closes what it holds on a refusal
+}  // namespace
+
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle& handle) {
+  TPendingReplacementPtr pending(new TPendingReplacement);  // closes what it holds on a refusal
   TPendingReplacement& p = *pending;
   p.target = path;
   struct stat info {};
@@ -149,6 +146,7 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
       p.direct = true;
       p.handle = ::open(p.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
       if (p.handle < 0 || ::flock(p.handle, LOCK_EX | LOCK_NB) != 0) return nullptr;
+      handle = p.handle;
       return pending;
     }
     // Read-only also for the superuser, and no file that we may not write
@@ -180,10 +178,10 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
     return nullptr;
   }
   ::flock(p.handle, LOCK_EX | LOCK_NB);  // our own new file: nobody else holds it
+  handle = p.handle;
   return pending;
 }
 
-// Renames the new file onto the target in one step; false when it cannot.
 bool PutInPlace(TPendingReplacement& p) {
   if (p.direct) return true;
   if (p.replaced >= 0 && ::fchmod(p.handle, p.mode) != 0) return false;
@@ -205,8 +203,6 @@ bool PutInPlace(TPendingReplacement& p) {
   return true;
 }
 
-}  // namespace
-
 void SetUnnamedReplacements(bool allowed) { unnamed_replacements = allowed; }
 
 // Removes what is not wanted (a temporary name) and closes both files, which
@@ -217,28 +213,8 @@ TPendingReplacement::~TPendingReplacement() {
   if (replaced >= 0) ::close(replaced);
 }
 
-TReplacingFileStream::TReplacingFileStream(const std::string& path)
-    : TReplacingFileStream(path, BeginReplacement(path)) {}
-
-TReplacingFileStream::TReplacingFileStream(const std::string& path,
-                                           std::unique_ptr<TPendingReplacement> pending)
-    : TBufferedHandleStream(pending ? pending->handle : -1),
-      path_(path),
-      pending_(std::move(pending)) {
-  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
-}
-
-TReplacingFileStream::~TReplacingFileStream() {
-  // Before the file is closed: its handle may be another file's at once.
-  if (pending_) ReleaseBlocks(false);
-}
-
-void TReplacingFileStream::Commit() {
-  if (committed_) return;
-  Flush();
-  if (!PutInPlace(*pending_))
-    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
-  committed_ = true;
+void TPendingReplacementDeleter::operator()(TPendingReplacement* pending) const noexcept {
+  delete pending;
 }
 
 }  // namespace formfile

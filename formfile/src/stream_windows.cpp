@@ -160,12 +160,12 @@ std::optional<std::wstring> FinalPath(HANDLE file) {
   }
 }
 
-// Checks the name and opens the new file; nullptr when the name does not
-// allow it (see the class comment).
-std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
+}  // namespace
+
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle& handle) {
   const std::optional<std::wstring> name = WidePath(path);
   if (!name) return nullptr;
-  auto pending = std::make_unique<TPendingReplacement>();  // closes what it holds on a refusal
+  TPendingReplacementPtr pending(new TPendingReplacement);  // closes what it holds on a refusal
   TPendingReplacement& p = *pending;
   p.target = *name;
   // The file there now, through any link: kept from writers from here on. A
@@ -181,6 +181,7 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
   } else if (::GetFileType(p.replaced) != FILE_TYPE_DISK) {
     p.direct = true;
     std::swap(p.handle, p.replaced);
+    handle = p.handle;
     return pending;
   } else {
     BY_HANDLE_FILE_INFORMATION information;
@@ -209,10 +210,10 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
     p.temporary.clear();
     return nullptr;
   }
+  handle = p.handle;
   return pending;
 }
 
-// Renames the new file onto the target in one step; false when it cannot.
 // The new file stays open, and so kept from writers, under its new name.
 bool PutInPlace(TPendingReplacement& p) {
   if (p.direct) return true;
@@ -231,8 +232,6 @@ bool PutInPlace(TPendingReplacement& p) {
   return true;
 }
 
-}  // namespace
-
 // Windows has no files without a name: every new file has a temporary one.
 void SetUnnamedReplacements(bool) {}
 
@@ -243,28 +242,8 @@ TPendingReplacement::~TPendingReplacement() {
   if (replaced != INVALID_HANDLE_VALUE) ::CloseHandle(replaced);
 }
 
-TReplacingFileStream::TReplacingFileStream(const std::string& path)
-    : TReplacingFileStream(path, BeginReplacement(path)) {}
-
-TReplacingFileStream::TReplacingFileStream(const std::string& path,
-                                           std::unique_ptr<TPendingReplacement> pending)
-    : TBufferedHandleStream(pending ? pending->handle : INVALID_HANDLE_VALUE),
-      path_(path),
-      pending_(std::move(pending)) {
-  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
-}
-
-TReplacingFileStream::~TReplacingFileStream() {
-  // Before the file is closed: its handle may be another file's at once.
-  if (pending_) ReleaseBlocks(false);
-}
-
-void TReplacingFileStream::Commit() {
-  if (committed_) return;
-  Flush();
-  if (!PutInPlace(*pending_))
-    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
-  committed_ = true;
+void TPendingReplacementDeleter::operator()(TPendingReplacement* pending) const noexcept {
+  delete pending;
 }
 
 }  // namespace formfile

@@ -87,9 +87,13 @@ class TMemoryStream : public TStream {
 #ifdef _WIN32
 // An open file of the system: a HANDLE of the Windows API.
 using FileHandle = void*;
+// No open file (INVALID_HANDLE_VALUE).
+inline const FileHandle kNoHandle = reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(-1));
 #else
 // An open file of the system: a file descriptor.
 using FileHandle = int;
+// No open file.
+inline constexpr FileHandle kNoHandle = -1;
 #endif
 
 // A stream on an open file of the system; the caller keeps the handle. Every
@@ -184,8 +188,12 @@ class TFileStream : public TBufferedHandleStream {
 };
 
 // What the system needs for a TReplacingFileStream until its file is put in
-// place or discarded; defined with the stream's code for each system.
+// place or discarded, and how it is discarded; both defined with the
+// system's part of the stream.
 struct TPendingReplacement;
+struct TPendingReplacementDeleter {
+  void operator()(TPendingReplacement* pending) const noexcept;
+};
 
 // A new file that takes the place of the file named `path` only once it is
 // complete: it is written in the same folder, without any name where the
@@ -223,10 +231,8 @@ class TReplacingFileStream : public TBufferedHandleStream {
   const std::string& Path() const { return path_; }
 
  private:
-  TReplacingFileStream(const std::string& path, std::unique_ptr<TPendingReplacement> pending);
-
   std::string path_;
-  std::unique_ptr<TPendingReplacement> pending_;
+  std::unique_ptr<TPendingReplacement, TPendingReplacementDeleter> pending_;
   bool committed_ = false;
 };
 
