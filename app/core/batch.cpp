@@ -8,17 +8,13 @@
 #include <thread>
 #include <unordered_map>
 
-#include "formfile/errors.h"
-
 namespace vormflip {
 
 namespace {
 
 TOutcome Convert(const std::string& path) {
   try {
-    return ConvertPath(path);
-  } catch (const formfile::Exception& error) {
-    return TOutcome::Failed(error.Message(), error.Place());
+    return ConvertPath(path, TCaught::Everything);
   } catch (const std::exception& error) {
     return TOutcome::Failed(error.what());
   }

@@ -5,7 +5,7 @@
 
 #include "app/core/batch.h"
 #include "app/core/diagnosis.h"
-#include "app/core/dispatch.h"
+#include "app/core/outcome.h"
 #include "app/core/resultline.h"
 #include "app/platform/console.h"
 #include "app/platform/system.h"
@@ -35,58 +35,18 @@ constexpr std::string_view kUsage =
     "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
 
-// One result line on standard output, coloured as in the log window when
-// standard output takes colours.
-void PrintResultLine(const std::string& path, bool success, const std::string& reason,
-                     bool colours) {
-  std::string line;
-  for (const TLinePiece& piece : ResultLinePieces(path, success, reason)) {
-    const char* start = piece.colour == PieceColour::Green ? "\x1b[32m"
-                        : piece.colour == PieceColour::Red ? "\x1b[31m"
-                                                           : nullptr;
-    if (colours && start != nullptr) line += start;
-    line += piece.text;
-    if (colours && start != nullptr) line += "\x1b[0m";
-  }
-  WriteOutput(line + "\n");
-}
-
-// The whole file again, for what the diagnosis looks at; empty when it
-// cannot be read, or is no regular file (a pipe could wait for ever).
-std::string ReadAgain(const std::string& path) {
-  std::string bytes;
-  if (!IsRegularFile(path)) return bytes;
-  try {
-    formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
-    char block[65536];
-    while (const std::size_t got = input.Read(block, sizeof block)) bytes.append(block, got);
-  } catch (const formfile::Exception&) {
-    bytes.clear();
-  }
-  return bytes;
-}
-
-void PrintFailureLine(const std::string& path, std::string_view message,
-                      formfile::TFailurePlace place, std::string_view input) {
-  WriteError(FailureLine(path, message, place, input) + "\n");
-}
-
 int RunBatch(const std::vector<std::string>& paths, int jobs) {
   const bool colours = OutputTakesColours();
   bool all_succeeded = true;
   // A bad text form does not stop a batch here: its line carries the message.
   ConvertBatch(paths, jobs, [&](std::size_t index, const TOutcome& outcome) {
     const std::string& path = paths[index];
-    PrintResultLine(path, outcome.success, outcome.reason, colours);
+    WriteOutput(CommandLineResultLine(path, outcome, colours));
     // A conversion that stopped somewhere in the file also says where, on
     // standard error, so that the lines above stay as the log shows them;
     // with what the conversion raised, without the log's words.
-    if (outcome.place.Known()) {
-      std::string_view message = outcome.reason;
-      if (message.starts_with(kStreamingError)) message.remove_prefix(kStreamingError.size());
-      PrintFailureLine(path, message, outcome.place, ReadAgain(path));
-    }
-    all_succeeded = all_succeeded && outcome.success;
+    if (outcome.place.Known()) WriteError(FailureLine(path, outcome));
+    all_succeeded = all_succeeded && outcome.Succeeded();
   });
   return all_succeeded ? kExitSuccess : kExitFailure;
 }
@@ -143,17 +103,13 @@ int RunConversion(const std::string& file, bool to_text) {
       formfile::TextToResource(*input, output);
     }
   } catch (const formfile::Exception& error) {
-    // Standard input was taken into memory; a file is read again once it
-    // has been released.
-    std::string bytes;
-    if (auto* memory = dynamic_cast<formfile::TMemoryStream*>(input.get()))
-      bytes.assign(memory->Memory(), static_cast<std::size_t>(memory->Size()));
-    input.reset();
-    if (bytes.empty() && error.Place().Known()) bytes = ReadAgain(file);
-    PrintFailureLine(file, error.Message(), error.Place(), bytes);
+    // The hint looks back into the input, which is still open.
+    std::string hint;
+    if (input && error.Place().Known()) hint = DamageHint(error.Message(), error.Place(), *input);
+    WriteError(FailureLine(file, TOutcome::Failed(error, hint)));
     return kExitFailure;
   } catch (const std::exception& error) {
-    WriteError("vormflip: " + file + ": " + error.what() + "\n");
+    WriteError(FailureLine(file, TOutcome::Failed(error.what())));
     return kExitFailure;
   }
   return kExitSuccess;
@@ -186,7 +142,7 @@ int RunTextConversion(const std::string& file) {
   try {
     input = OpenInput(file);
   } catch (const std::exception& error) {
-    WriteError("vormflip: " + file + ": " + error.what() + "\n");
+    WriteError(FailureLine(file, TOutcome::Failed(error.what())));
     return kExitFailure;
   }
   TTextOutput output;
@@ -199,14 +155,12 @@ int RunTextConversion(const std::string& file) {
   } catch (const std::exception& error) {
     // The line ends as the text form's lines do; it says where in the file
     // the conversion stopped, as the other modes do.
-    std::string where;
-    if (const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
-        placed != nullptr && placed->Place().unit == formfile::TFailurePlace::Unit::Byte)
-      where = "at byte " + std::to_string(placed->Place().number) + ": ";
+    const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
+    const TOutcome outcome =
+        placed != nullptr ? TOutcome::Failed(*placed) : TOutcome::Failed(error.what());
     const std::string line_break = "\r\n";
-    const std::string stopped = (output.AtLineStart() ? "" : line_break) +
-                                "vormflip: the conversion stopped here: " + where + error.what() +
-                                line_break;
+    const std::string stopped =
+        (output.AtLineStart() ? "" : line_break) + StoppedHereLine(outcome) + line_break;
     output.Write(stopped.data(), stopped.size());
   }
   return kExitSuccess;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/core/diagnosis.h"
 #include "app/platform/system.h"
 #include "asciitext.h"
 #include "formfile/binarytotext.h"
@@ -19,21 +20,35 @@ using formfile::TReplacingFileStream;
 
 using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output);
 
+bool Catches(TCaught caught, const formfile::Exception& error) {
+  return caught == TCaught::Everything ||
+         dynamic_cast<const formfile::EStreamError*>(&error) != nullptr;
+}
+
 // The output takes the place of an earlier file of its name only when the
 // conversion succeeds: a failed one leaves that file as it was and adds none.
-TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert) {
+TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert,
+                     TCaught caught) {
   try {
     // Declared so that they are released input first, on every path, also
     // while an error outside the stream family passes on.
     std::optional<TReplacingFileStream> output;
     TFileStream input(path, TFileStream::Mode::OpenRead);
-    output.emplace(path + suffix);
-    convert(input, *output);
-    output->Commit();
+    try {
+      output.emplace(path + suffix);
+      convert(input, *output);
+      output->Commit();
+    } catch (const formfile::Exception& error) {
+      if (!Catches(caught, error)) throw;
+      // While the input is still open: the hint looks back into it.
+      return TOutcome::Failed(error, error.Place().Known()
+                                         ? DamageHint(error.Message(), error.Place(), input)
+                                         : std::string());
+    }
   } catch (const formfile::EStreamError& error) {
-    return TOutcome::Failed(std::string(kStreamingError) + error.Message(), error.Place());
+    return TOutcome::Failed(error);  // the input could not be opened
   }
-  return TOutcome::Succeeded();
+  return TOutcome::Converted();
 }
 
 }  // namespace
@@ -57,20 +72,20 @@ std::string OutputPathOf(const std::string& path) {
   return {};
 }
 
-TOutcome ConvertPath(const std::string& path) {
-  if (!IsExistingFile(path)) return TOutcome::Failed(std::string(kFileNotFound));
+TOutcome ConvertPath(const std::string& path, TCaught caught) {
+  if (!IsExistingFile(path)) return TOutcome::Refused(TOutcomeKind::NotFound);
   const std::string_view extension = ExtensionOf(path);
-  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path);
-  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path);
-  return TOutcome::Failed(std::string(kNotAForm));
+  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, caught);
+  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, caught);
+  return TOutcome::Refused(TOutcomeKind::NotAForm);
 }
 
-TOutcome ConvertToText(const std::string& path) {
-  return ConvertWith(path, ".txt", formfile::ResourceToText);
+TOutcome ConvertToText(const std::string& path, TCaught caught) {
+  return ConvertWith(path, ".txt", formfile::ResourceToText, caught);
 }
 
-TOutcome ConvertToDfm(const std::string& path) {
-  return ConvertWith(path, ".dfm", formfile::TextToResource);
+TOutcome ConvertToDfm(const std::string& path, TCaught caught) {
+  return ConvertWith(path, ".dfm", formfile::TextToResource, caught);
 }
 
 }  // namespace vormflip

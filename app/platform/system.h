@@ -17,10 +17,6 @@ namespace vormflip {
 // Whether the path names an existing file that is not a directory.
 bool IsExistingFile(const std::string& path);
 
-// Whether the path names a regular file: one that can be read again from the
-// start, unlike a pipe or a device, which could make a reader wait for ever.
-bool IsRegularFile(const std::string& path);
-
 // The show state asked for by the starter of the process (kShowDefault when
 // none was given; a Linux process is always started without one).
 int StartupShowState();

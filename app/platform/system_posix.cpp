@@ -14,11 +14,6 @@ bool IsExistingFile(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 int StartupShowState() { return kShowDefault; }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -18,15 +18,6 @@ bool IsExistingFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool IsRegularFile(const std::string& path) {
-  const std::optional<std::wstring> name = formfile::WidePath(path);
-  if (!name) return false;
-  // A device's name (CON, NUL, COM1) gives no attributes of a file.
-  const DWORD attributes = ::GetFileAttributesW(name->c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
 int StartupShowState() {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/resultline.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "formfile/stream.h"
@@ -66,13 +67,13 @@ class DispatchTest : public testing::Test {
 TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
   const std::string form = folder_ / "Main.dfm";
   WriteFile(form, testing_support::MainWindowResource());
-  EXPECT_EQ(ConvertPath(form), TOutcome::Succeeded());
-  EXPECT_EQ(ConvertPath(form + ".txt"), TOutcome::Succeeded());
+  EXPECT_EQ(ConvertPath(form), TOutcome::Converted());
+  EXPECT_EQ(ConvertPath(form + ".txt"), TOutcome::Converted());
   EXPECT_EQ(ReadFile(form + ".txt.dfm"), testing_support::MainWindowResource());
   // Only the letters a to z fold: ".Dfm" is a form resource file, ".df\xCD" is not.
   const std::string mixed = folder_ / "Mixed.Dfm";
   WriteFile(mixed, testing_support::MainWindowResource());
-  EXPECT_EQ(ConvertPath(mixed), TOutcome::Succeeded());
+  EXPECT_EQ(ConvertPath(mixed), TOutcome::Converted());
   EXPECT_EQ(ReadFile(mixed + ".txt"), testing_support::MainWindowText());
 #ifdef _WIN32
   const std::string accented = folder_ / "Main.df\xC3\xAD";  // UTF-8 on Windows
@@ -80,10 +81,10 @@ TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
   const std::string accented = folder_ / "Main.df\xED";
 #endif
   WriteFile(accented, "");
-  EXPECT_EQ(ConvertPath(accented), TOutcome::Failed("Bestand is geen Delphi From"));
-  EXPECT_EQ(ConvertPath(folder_ / "Main.bak"), TOutcome::Failed("Bestand niet gevonden"));
+  EXPECT_EQ(ReasonText(ConvertPath(accented)), "Bestand is geen Delphi From");
+  EXPECT_EQ(ReasonText(ConvertPath(folder_ / "Main.bak")), "Bestand niet gevonden");
   std::filesystem::create_directory(testing_support::FsPath(folder_ / "Forms.dfm"));
-  EXPECT_EQ(ConvertPath(folder_ / "Forms.dfm"), TOutcome::Failed("Bestand niet gevonden"));
+  EXPECT_EQ(ReasonText(ConvertPath(folder_ / "Forms.dfm")), "Bestand niet gevonden");
 }
 
 TEST_F(DispatchTest, ErrorsOutsideTheStreamFamilyPassWithoutAnOutcome) {
@@ -95,16 +96,43 @@ TEST_F(DispatchTest, ErrorsOutsideTheStreamFamilyPassWithoutAnOutcome) {
   EXPECT_NO_THROW(formfile::TFileStream(text, formfile::TFileStream::Mode::OpenRead));
 }
 
+// The command line has every failure of a conversion caught: one outside the
+// stream family becomes an outcome of its own kind, with its message, its
+// place and the hint read from the input while it was open.
+TEST_F(DispatchTest, EveryFailureCaughtWhereTheCallerAsks) {
+  const std::string text = folder_ / "Bom.txt";
+  WriteFile(text, "\xEF\xBB\xBF" + testing_support::MainWindowText());
+  const TOutcome outcome = ConvertPath(text, TCaught::Everything);
+  EXPECT_EQ(outcome.kind, TOutcomeKind::OtherError);
+  EXPECT_EQ(outcome.message, "OBJECT expected on line 1");
+  EXPECT_EQ(outcome.place, formfile::TFailurePlace::Line(1));
+  EXPECT_EQ(outcome.hint.rfind("It starts with a UTF-8 byte-order mark", 0), 0u) << outcome.hint;
+  EXPECT_FALSE(std::filesystem::exists(text + ".dfm"));
+
+  // A form whose line ends were converted after its header: its start
+  // converts once they are restored.
+  std::string converted = testing_support::MainWindowResource();
+  for (std::size_t i = converted.find('\n', 3); i != std::string::npos;
+       i = converted.find('\n', i + 2))
+    converted.insert(i, 1, '\r');
+  const std::string form = folder_ / "Lf.dfm";
+  WriteFile(form, converted);
+  const TOutcome damaged = ConvertPath(form, TCaught::Everything);
+  EXPECT_EQ(damaged.kind, TOutcomeKind::StreamError);
+  EXPECT_EQ(damaged.hint.rfind("Its line ends were converted", 0), 0u) << damaged.hint;
+}
+
 TEST_F(DispatchTest, FailedConversionsGiveTheirReason) {
   const std::string damaged = folder_ / "Damaged.dfm";
   WriteFile(damaged, testing_support::MainWindowResource().substr(0, 60));
   // The outcome says where in the input reading stopped: at its end.
-  EXPECT_EQ(ConvertToText(damaged), TOutcome::Failed("Streaming fout: Stream read error",
-                                                     formfile::TFailurePlace::Byte(60)));
+  const TOutcome cut = ConvertToText(damaged);
+  EXPECT_EQ(ReasonText(cut), "Streaming fout: Stream read error");
+  EXPECT_EQ(cut.place, formfile::TFailurePlace::Byte(60));
   EXPECT_FALSE(std::filesystem::exists(damaged + ".txt"));
 
   const std::string missing = folder_ / "gone.txt";
-  EXPECT_EQ(ConvertToDfm(missing), TOutcome::Failed("Streaming fout: Cannot open file " + missing));
+  EXPECT_EQ(ReasonText(ConvertToDfm(missing)), "Streaming fout: Cannot open file " + missing);
   EXPECT_FALSE(std::filesystem::exists(missing + ".dfm"));
 }
 
@@ -115,8 +143,8 @@ TEST_F(DispatchTest, AFailedConversionLeavesTheEarlierOutput) {
   const std::string text = folder_ / "B.txt";
   WriteFile(form, testing_support::MainWindowResource());
   WriteFile(text, testing_support::MainWindowText());
-  ASSERT_TRUE(ConvertPath(form).success);
-  ASSERT_TRUE(ConvertPath(text).success);
+  ASSERT_TRUE(ConvertPath(form).Succeeded());
+  ASSERT_TRUE(ConvertPath(text).Succeeded());
   const std::string good_text = ReadFile(form + ".txt");
   const std::string good_resource = ReadFile(text + ".dfm");
   const std::vector<std::string> before = Listing(folder_.Path());
@@ -124,7 +152,7 @@ TEST_F(DispatchTest, AFailedConversionLeavesTheEarlierOutput) {
   // Damaged later: the stream cut short, and the text broken on its last
   // line (an error outside the stream family).
   WriteFile(form, testing_support::MainWindowResource().substr(0, 300));
-  EXPECT_FALSE(ConvertPath(form).success);
+  EXPECT_FALSE(ConvertPath(form).Succeeded());
   std::string broken = testing_support::MainWindowText();
   broken.replace(broken.rfind("end"), 3, "x = )");
   WriteFile(text, broken);
@@ -135,7 +163,7 @@ TEST_F(DispatchTest, AFailedConversionLeavesTheEarlierOutput) {
 
   // Mended, it converts and replaces the earlier output.
   WriteFile(form, testing_support::MainWindowResource());
-  EXPECT_EQ(ConvertPath(form), TOutcome::Succeeded());
+  EXPECT_EQ(ConvertPath(form), TOutcome::Converted());
   EXPECT_EQ(ReadFile(form + ".txt"), good_text);
   EXPECT_EQ(Listing(folder_.Path()), before);
 }
