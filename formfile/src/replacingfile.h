@@ -14,10 +14,11 @@ namespace formfile {
 
 using TPendingReplacementPtr = std::unique_ptr<TPendingReplacement, TPendingReplacementDeleter>;
 
-// Checks the name, opens the new file and sets `handle` to it; nullptr when
-// the name does not allow it (see TReplacingFileStream), with `handle` left
-// as it was.
-TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle& handle);
+// Checks the name against the rules of TReplacingFileStream (with `source`,
+// or kNoHandle), opens the new file and sets `handle` to it; nullptr when the
+// name does not allow it, with `handle` left as it was.
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source,
+                                        FileHandle& handle);
 
 // Puts the new file under its name in one step; false when it cannot, with
 // the file that was there as it was.

@@ -201,9 +201,13 @@ std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin)
 }
 
 void TBufferedHandleStream::SetSize(std::int64_t size) {
-  Flush();
+  // A block that failed to go out does not keep the file from being cut: a
+  // cut back is how a failed write is taken out again (a full disk). The
+  // failure is reported once the cut is made.
+  const bool sent = SendHeld();
   ReleaseBlocks();
   THandleStream::SetSize(size);
+  if (!sent) throw EWriteError(std::string(messages::kStreamWriteError));
 }
 
 void TBufferedHandleStream::Flush() {
@@ -229,8 +233,10 @@ TFileStream::~TFileStream() {
 
 // ---------------------------------------------------------------- replacing file
 
-TReplacingFileStream::TReplacingFileStream(const std::string& path)
-    : TBufferedHandleStream(kNoHandle), path_(path), pending_(BeginReplacement(path, handle_)) {
+TReplacingFileStream::TReplacingFileStream(const std::string& path, FileHandle source)
+    : TBufferedHandleStream(kNoHandle),
+      path_(path),
+      pending_(BeginReplacement(path, source, handle_)) {
   if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
 }
 

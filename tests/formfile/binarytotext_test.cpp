@@ -476,6 +476,19 @@ TEST(BinaryToText, AFailingLastWriteReplacesTheError) {
               ThrowsMessage<EWriteError>(StrEq("Stream write error")));
 }
 
+// A write that falls short is the output's failure: it names no place in
+// the input, where nothing is wrong.
+TEST(BinaryToText, AFailedWriteIsPlacedNowhereInTheInput) {
+  CountingStream input(OneProperty(Hex("06 03") + "abc"));
+  ShortWriteStream output(3);
+  try {
+    BinaryToText(input, output);
+    ADD_FAILURE() << "no failure";
+  } catch (const EWriteError& error) {
+    EXPECT_FALSE(error.Place().Known()) << error.Place().number;
+  }
+}
+
 TEST(BinaryToText, DecimalPointIsRestoredOnEveryPath) {
   SetDecimalPoint(',');
   EXPECT_EQ(Convert(OneProperty(Hex("05 00 00 00 00 00 00 00 C0 FF 3F"))).text,

@@ -622,6 +622,17 @@ TEST_F(TextToBinaryTest, OutputFailures) {
                 ThrowsMessage<EWriteError>(StrEq("Stream write error")));
   }
   {
+    // It is the output's failure, at no line of the text.
+    CountingStream input("object A\r\n  x = 1\r\nend");
+    ShortWriteStream output(4);
+    try {
+      TextToBinary(input, output);
+      ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& error) {
+      EXPECT_FALSE(error.Place().Known()) << error.Place().number;
+    }
+  }
+  {
     // 9000 bytes of string: the writer's third buffer does not fit.
     CountingStream input(Text("x = '" + std::string(3000, 'b') + "' +\r\n'" +
                               std::string(3000, 'c') + "' +\r\n'" + std::string(3000, 'd') + "'"));
