@@ -8,6 +8,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "app/platform/system.h"
+
 namespace vormflip {
 
 namespace {
@@ -20,17 +22,31 @@ TOutcome Convert(const std::string& path) {
   }
 }
 
+// The names under which a path's conversion meets the others': its input's
+// entry and its output's (however they are spelled), and the file its input
+// is (whatever its name: a link, a second hard link).
+std::vector<std::string> FilesOf(const std::string& path,
+                                 std::unordered_map<std::string, std::string>& folders) {
+  std::vector<std::string> names = {"e" + EntryIdentity(path, folders), "f" + FileIdentity(path)};
+  if (const std::string output = OutputPathOf(path); !output.empty())
+    names.push_back("e" + EntryIdentity(output, folders));
+  // Nothing known of an entry or file: its spelling, letter for letter.
+  for (std::string& name : names)
+    if (name.size() == 1) name.clear();
+  if (names[0].empty()) names[0] = "p" + path;
+  return names;
+}
+
 // For each path, the earlier paths it must wait for: the last one before it
-// that has each of its file names as an input or output (which waits for the
-// ones before it in turn).
+// that uses any of its files (which waits for the ones before it in turn).
 std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string>& paths) {
   std::vector<std::vector<std::size_t>> before(paths.size());
   std::unordered_map<std::string, std::size_t> last_user;
+  std::unordered_map<std::string, std::string> folders;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string output = OutputPathOf(paths[i]);
-    for (const std::string* name : {&paths[i], &output}) {
-      if (name->empty()) continue;
-      const auto [entry, added] = last_user.try_emplace(*name, i);
+    for (const std::string& name : FilesOf(paths[i], folders)) {
+      if (name.empty()) continue;
+      const auto [entry, added] = last_user.try_emplace(name, i);
       if (!added && entry->second != i) {
         before[i].push_back(entry->second);
         entry->second = i;

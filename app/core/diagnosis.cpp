@@ -25,6 +25,8 @@ constexpr std::string_view kLineEndsHint =
 constexpr std::string_view kByteOrderMarkHint =
     "It starts with a UTF-8 byte-order mark (EF BB BF), which a text form does not have: remove "
     "those three bytes";
+constexpr std::string_view kUtf16Hint =
+    "It is in UTF-16, which a text form is not: save it as 8-bit text (ANSI) to convert it";
 constexpr std::string_view kLaterVersion =
     " come from a later version of the development environment, which this format does not hold";
 
@@ -80,6 +82,19 @@ bool LineEndsWereConverted(formfile::TStream& input, std::int64_t failed_at) {
   return true;
 }
 
+// Whether the first bytes of a text are those of UTF-16: a byte-order mark
+// (FF FE, FE FF), or ASCII as UTF-16 writes it, every other byte zero.
+bool LooksLikeUtf16(std::string_view start) {
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
+  if (start.size() < 4) return false;
+  const auto ascii_at = [&](std::size_t first) {
+    return start[first] != '\0' && start[first + 1] == '\0' && start[first + 2] != '\0' &&
+           start[first + 3] == '\0';
+  };
+  // Little-endian "o\0b\0", or big-endian "\0o\0b".
+  return ascii_at(0) || (start.size() >= 5 && start[0] == '\0' && ascii_at(1));
+}
+
 // The line of a text that holds the byte at `offset` (lines ended by LF, as
 // the tokenizer counts them), without its line end.
 std::string LineAt(formfile::TStream& input, std::int64_t offset) {
@@ -131,7 +146,9 @@ std::string BinaryHint(std::string_view message, std::int64_t offset, formfile::
 }
 
 std::string TextHint(std::string_view message, std::int64_t stopped, formfile::TStream& input) {
-  if (BytesAt(input, 0, 3) == "\xEF\xBB\xBF") return std::string(kByteOrderMarkHint);
+  const std::string start = BytesAt(input, 0, 5);
+  if (start.starts_with("\xEF\xBB\xBF")) return std::string(kByteOrderMarkHint);
+  if (LooksLikeUtf16(start)) return std::string(kUtf16Hint);
   if (message.substr(0, formfile::messages::kCharCodeOutOfRange.size()) ==
       formfile::messages::kCharCodeOutOfRange)
     return "Character codes above 255 (Unicode)" + std::string(kLaterVersion);

@@ -35,7 +35,9 @@ TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion co
     std::optional<TReplacingFileStream> output;
     TFileStream input(path, TFileStream::Mode::OpenRead);
     try {
-      output.emplace(path + suffix);
+      // Made from the input: never the input itself through a link, and
+      // open to nobody the input keeps out.
+      output.emplace(path + suffix, input.Handle());
       convert(input, *output);
       output->Commit();
     } catch (const formfile::Exception& error) {

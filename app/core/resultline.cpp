@@ -27,6 +27,23 @@ std::vector<TLinePiece> ResultLinePieces(const std::string& path, bool success,
           {reason, PieceColour::Red},          {").", PieceColour::Default}};
 }
 
+std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      escaped += c;
+      continue;
+    }
+    escaped += "\\x";
+    escaped += kHexDigits[byte >> 4];
+    escaped += kHexDigits[byte & 0x0F];
+  }
+  return escaped;
+}
+
 std::string CommandLineResultLine(const std::string& path, const TOutcome& outcome, bool colours) {
   std::string line;
   for (const TLinePiece& piece : ResultLinePieces(path, outcome.Succeeded(), ReasonText(outcome))) {
@@ -34,7 +51,7 @@ std::string CommandLineResultLine(const std::string& path, const TOutcome& outco
                         : piece.colour == PieceColour::Red ? "\x1b[31m"
                                                            : nullptr;
     if (colours && start != nullptr) line += start;
-    line += piece.text;
+    line += EscapeControlBytes(piece.text);
     if (colours && start != nullptr) line += "\x1b[0m";
   }
   return line + "\n";
@@ -61,7 +78,7 @@ std::string FailureLine(std::string_view path, const TOutcome& outcome) {
   std::string line = "vormflip: ";
   line.append(path).append(": ").append(PlaceText(outcome.place)).append(outcome.message);
   if (!outcome.hint.empty()) line.append(". ").append(outcome.hint).append(".");
-  return line + "\n";
+  return EscapeControlBytes(line) + "\n";
 }
 
 std::string StoppedHereLine(const TOutcome& outcome) {
@@ -69,7 +86,8 @@ std::string StoppedHereLine(const TOutcome& outcome) {
   const formfile::TFailurePlace place = outcome.place.unit == formfile::TFailurePlace::Unit::Byte
                                             ? outcome.place
                                             : formfile::TFailurePlace{};
-  return "vormflip: the conversion stopped here: " + PlaceText(place) + outcome.message;
+  return EscapeControlBytes("vormflip: the conversion stopped here: " + PlaceText(place) +
+                            outcome.message);
 }
 
 }  // namespace vormflip

@@ -34,7 +34,11 @@ struct TLinePiece {
 std::vector<TLinePiece> ResultLinePieces(const std::string& path, bool success,
                                          const std::string& reason);
 
-// The command line's words for the same outcome.
+// The command line's words for the same outcome. Every byte below 32 and
+// 127 (DEL) of a path or message is written as \xHH (two upper-case hex
+// digits), so that a name can neither start a line of its own nor send a
+// terminal sequence; all other bytes go out as they are.
+std::string EscapeControlBytes(std::string_view text);
 
 // The result line on standard output, with its line end; with `colours`,
 // green and red as in the log window (ANSI sequences).

@@ -481,12 +481,7 @@ TEST(BinaryToText, AFailingLastWriteReplacesTheError) {
 TEST(BinaryToText, AFailedWriteIsPlacedNowhereInTheInput) {
   CountingStream input(OneProperty(Hex("06 03") + "abc"));
   ShortWriteStream output(3);
-  try {
-    BinaryToText(input, output);
-    ADD_FAILURE() << "no failure";
-  } catch (const EWriteError& error) {
-    EXPECT_FALSE(error.Place().Known()) << error.Place().number;
-  }
+  EXPECT_EQ(PlaceOfFailure<EWriteError>([&] { BinaryToText(input, output); }), TFailurePlace{});
 }
 
 TEST(BinaryToText, DecimalPointIsRestoredOnEveryPath) {

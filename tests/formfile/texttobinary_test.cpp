@@ -625,12 +625,7 @@ TEST_F(TextToBinaryTest, OutputFailures) {
     // It is the output's failure, at no line of the text.
     CountingStream input("object A\r\n  x = 1\r\nend");
     ShortWriteStream output(4);
-    try {
-      TextToBinary(input, output);
-      ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-      EXPECT_FALSE(error.Place().Known()) << error.Place().number;
-    }
+    EXPECT_EQ(PlaceOfFailure<EWriteError>([&] { TextToBinary(input, output); }), TFailurePlace{});
   }
   {
     // 9000 bytes of string: the writer's third buffer does not fit.
