@@ -31,8 +31,8 @@ constexpr std::string_view kUsage =
     "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
     "PATH.dfm.\n"
     "--batch -j N converts N files at once (1 when not given); the lines keep the PATHs' order.\n"
-    "FILE may be - for standard input. --to-text writes a FILE that is no form resource file\n"
-    "through unchanged, and --to-dfm one that is, so that both can serve as a git filter.\n"
+    "FILE may be - for standard input. --to-text writes a FILE that is text through unchanged,\n"
+    "and --to-dfm one that is a form resource file, so that both can serve as a git filter.\n"
     "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
 

@@ -230,9 +230,8 @@ struct TPendingReplacementDeleter {
 // On Windows the new file always has a temporary name until its commit, and
 // takes the attributes of the file it replaces instead of permission bits;
 // the file to be replaced, and the new file, can be read by others meanwhile,
-// but not written. Access there follows the folder's rules, which the source
-// does not narrow; a file that the source is held by, through any link, is
-// refused.
+// but not written. A new file's access there follows its folder's rules,
+// which the source does not narrow.
 //
 // It is written in large blocks as TBufferedHandleStream says; Commit sends
 // what is still held first.
