@@ -39,15 +39,17 @@ class CommandLineSafetyTest : public ts::ProgramTest {};
 // Names as people see them: a control byte of a name (a line feed that would
 // forge a line of its own, an ESC that would start a terminal sequence)
 // shows as \xHH on the command line, in the result line and on standard
-// error alike.
+// error alike. (Under Wine an ESC never reaches the program's command line.)
 TEST_F(CommandLineSafetyTest, ControlBytesOfNamesAreEscaped) {
-  const ts::ProgramResult result =
-      Run({"--batch", "forged.dfm: conversie geslaagd.\nx.dfm", "\x1b[2Jclear.dfm"});
-  EXPECT_EQ(result.out,
-            "forged.dfm: conversie geslaagd.\\x0Ax.dfm: conversie niet geslaagd (Bestand niet "
-            "gevonden).\n"
-            "\\x1B[2Jclear.dfm: conversie niet geslaagd (Bestand niet gevonden).\n");
+  const std::string forged = "forged.dfm: conversie geslaagd.\nx.dfm";
+  const std::string missing = " conversie niet geslaagd (Bestand niet gevonden).\n";
+  ts::ProgramResult result = Run({"--batch", forged});
+  EXPECT_EQ(result.out, "forged.dfm: conversie geslaagd.\\x0Ax.dfm:" + missing);
   EXPECT_EQ(result.status, 1);
+#ifndef _WIN32
+  result = Run({"--batch", "\x1b[2Jclear.dfm"});
+  EXPECT_EQ(result.out, "\\x1B[2Jclear.dfm:" + missing);
+#endif
   // In a reason and in a failure line too.
   const ts::ProgramResult opened = Run({"--to-text", "tab\there.dfm"});
   EXPECT_EQ(opened.err, "vormflip: tab\\x09here.dfm: Cannot open file tab\\x09here.dfm\n");
