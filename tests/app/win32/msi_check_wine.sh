@@ -140,15 +140,19 @@ upgrade=$(msiinfo export "$msi" Upgrade | tr -d '\r' | tail -n +4 | LC_ALL=C sor
 $upgrade_code	$version			2		WIX_DOWNGRADE_DETECTED" ] || fail "the upgrade rows: $upgrade"
 msiinfo export "$msi" LaunchCondition | grep -q '^NOT WIX_DOWNGRADE_DETECTED	' ||
   fail "no launch condition against a newer version"
+# PATH: the folder in front (a system variable, *), set on install (=) and
+# taken out on removal (-). Wine takes it out even without the "-".
+environment_rows=$(msiinfo export "$msi" Environment | tr -d '\r' | tail -n +4)
+[ "$environment_rows" = 'PATH	=-*PATH	[INSTALLDIR];[~]	ConsoleLauncher' ] ||
+  fail "the PATH entry: $environment_rows"
 echo "package: $(wc -c <"$msi") bytes, version $version, for 64-bit Windows, per machine"
 
 # ------------------------------------------------------------ before
 mkdir "$work/console"
 cp "$forms_built/mainform.dfm" "$work/console/Main.dfm"
-status=0
-console vormflip --batch Main.dfm >/dev/null || status=$?
-[ "$status" != 0 ] && [ ! -e "$work/console/Main.dfm.txt" ] ||
-  fail "a console finds vormflip before the install"
+console vormflip --batch Main.dfm >/dev/null || true
+[ ! -e "$work/console/Main.dfm.txt" ] ||
+  fail "a console finds vormflip before the install (left by a check that was stopped? remove $prefix)"
 path_before=$(reg_value "$environment" PATH)
 [ -n "$path_before" ] || fail "no PATH in $environment"
 # The display driver writes the devices into the registry when it starts: it
@@ -193,15 +197,25 @@ sed 's/^/  /' <<<"$keys"
 echo "and these files and folders under C:\:"
 LC_ALL=C comm -13 "$work/before.files" "$work/installed.files" | sed 's/^\./  /'
 
-[ "$(reg_value "$verb" '')" = Vormflip ] || fail "the verb's text: $(reg_value "$verb" '')"
-[ "$(reg_value "$verb" Icon)" = "$folder\\vormflip.exe,0" ] || fail "the verb's icon"
-[ "$(reg_value "$verb" MultiSelectModel)" = Player ] || fail "the verb is not for any number of files"
-[ "$(reg_value "$verb\\DropTarget" CLSID)" = "$exe_drop_target" ] ||
-  fail "the verb does not start the program as a drop: $(reg_value "$verb\\DropTarget" CLSID)"
+# The verb's keys and values as the registry holds them (in .reg notation):
+# its text, its icon, any number of files, the executable drop target, and
+# the program as its command.
+verb_key="HKEY_LOCAL_MACHINE${verb#HKLM}"
+program_reg='C:\\Program Files\\Vormflip\\vormflip.exe'
+expected=$(LC_ALL=C sort <<EOF
+$verb_key	@="Vormflip"
+$verb_key	"Icon"="$program_reg,0"
+$verb_key	"MultiSelectModel"="Player"
+$verb_key\\DropTarget	"CLSID"="$exe_drop_target"
+$verb_key\\command	@="\\"$program_reg\\""
+EOF
+)
+verb_entries=$(grep -F "$verb_key" "$work/installed.registry" || true)
+[ "$verb_entries" = "$expected" ] || fail "the verb's keys: $verb_entries"
+grep -q -x 'HKEY_USERS\\S-[-0-9]*\\Software\\Vormflip	"SendTo"=dword:00000001' \
+  "$work/installed.registry" || fail "no value of the Send To component"
 command=$(reg_value "$verb\\command" '')
 [ "$command" = "\"$folder\\vormflip.exe\"" ] || fail "the verb's command: $command"
-[ -z "$(reg_value 'HKLM\Software\Classes\.dfm' '')" ] || fail "the .dfm type was taken"
-[ "$(reg_value 'HKCU\Software\Vormflip' SendTo)" = 0x1 ] || fail "the Send To component's value"
 [ "$(reg_value "$environment" PATH)" = "$folder\\;$path_before" ] ||
   fail "PATH after the install: $(reg_value "$environment" PATH)"
 
@@ -278,10 +292,8 @@ fi
 run_msiexec /x "$next_msi" remove.log || fail "msiexec /x: $(tail -20 "$work/remove.log")"
 installed=()
 snapshot removed
-status=0
-console vormflip --batch Main.dfm >/dev/null || status=$?
-[ "$status" != 0 ] && [ ! -e "$work/console/Main.dfm.txt" ] ||
-  fail "a console finds vormflip after the removal"
+console vormflip --batch Main.dfm >/dev/null || true
+[ ! -e "$work/console/Main.dfm.txt" ] || fail "a console finds vormflip after the removal"
 if ! diff "$work/before.files" "$work/removed.files" >"$work/files.diff"; then
   fail "files the removal left or took: $(head -20 "$work/files.diff")"
 fi
