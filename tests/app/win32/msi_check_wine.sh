@@ -62,9 +62,12 @@ run_msiexec() {  # /i|/x MSI LOG
 }
 # The prefix as the comparisons see it: every value of the registry as
 # KEY<tab>NAME=DATA (a key without values as KEY<tab>), and every file and
-# folder under C:. Left out: the count of service starts, which the system
-# keeps, Windows Installer's own folder, there before any install on Windows
-# (its contents are not), and the temporary folders.
+# folder under C:. Left out: what the system writes of itself as it runs
+# (the count of service starts; the hardware, the devices, their drivers and
+# the display, and Wine's temporary settings of the display, which Wine
+# writes whenever a display driver starts, as it does for the desktop of the
+# installer's service), Windows Installer's own folder, there before any
+# install on Windows (its contents are not), and the temporary folders.
 snapshot() {  # NAME
   rm -f "$work/$1.reg"
   "${wine_run[@]}" regedit /E "$(windows_path "$work/$1.reg")" >/dev/null 2>&1 ||
@@ -75,7 +78,10 @@ snapshot() {  # NAME
     { line = $0; while (line ~ /\\$/ && (getline more) > 0) { sub(/\\$/, "", line); sub(/^ +/, "", more); line = line more }
       print key "\t" line; values = 1 }
     END { if (key != "" && !values) print key "\t" }' |
-    grep -v '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\ServiceCurrent	' |
+    grep -v -e '^HKEY_LOCAL_MACHINE\\Hardware[\\	]' \
+      -e '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\\(Enum\|Hardware Profiles\)[\\	]' \
+      -e '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\\(Class\|DeviceClasses\|Video\|ServiceCurrent\)[\\	]' \
+      -e '^HKEY_USERS\\[^\\]*\\Software\\Wine\\Temporary System Parameters[\\	]' |
     LC_ALL=C sort >"$work/$1.registry"
   (cd "$prefix/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o \
     ! -path ./windows/Installer -print | LC_ALL=C sort) >"$work/$1.files"
@@ -155,8 +161,8 @@ console vormflip --batch Main.dfm >/dev/null || true
   fail "a console finds vormflip before the install (left by a check that was stopped? remove $prefix)"
 path_before=$(reg_value "$environment" PATH)
 [ -n "$path_before" ] || fail "no PATH in $environment"
-# The display driver writes the devices into the registry when it starts: it
-# starts here, with a first look at the windows, not in the middle.
+# The display of this session starts here, with a first look at its
+# windows, not in the middle of the comparisons.
 probe visible Vormflip >/dev/null
 started=$SECONDS
 snapshot before
