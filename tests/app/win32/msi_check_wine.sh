@@ -66,8 +66,9 @@ run_msiexec() {  # /i|/x MSI LOG
 # (the count of service starts; the hardware, the devices, their drivers and
 # the display, and Wine's temporary settings of the display, which Wine
 # writes whenever a display driver starts, as it does for the desktop of the
-# installer's service), Windows Installer's own folder, there before any
-# install on Windows (its contents are not), and the temporary folders.
+# installer's service), Windows Installer's own store, there before any
+# install on Windows (the keys that hold its records, and its folder; what is
+# in them is not left out), and the temporary folders.
 snapshot() {  # NAME
   rm -f "$work/$1.reg"
   "${wine_run[@]}" regedit /E "$(windows_path "$work/$1.reg")" >/dev/null 2>&1 ||
@@ -81,7 +82,9 @@ snapshot() {  # NAME
     grep -v -e '^HKEY_LOCAL_MACHINE\\Hardware[\\	]' \
       -e '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\\(Enum\|Hardware Profiles\)[\\	]' \
       -e '^HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\\(Class\|DeviceClasses\|Video\|ServiceCurrent\)[\\	]' \
-      -e '^HKEY_USERS\\[^\\]*\\Software\\Wine\\Temporary System Parameters[\\	]' |
+      -e '^HKEY_USERS\\[^\\]*\\Software\\Wine\\Temporary System Parameters[\\	]' \
+      -e '^HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer\(\\Features\|\\Products\|\\UpgradeCodes\)\?	$' \
+      -e '^HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\\(UpgradeCodes\|UserData\|UserData\\S-1-5-18\|UserData\\S-1-5-18\\Components\|UserData\\S-1-5-18\\Products\)	$' |
     LC_ALL=C sort >"$work/$1.registry"
   (cd "$prefix/drive_c" && find . -path ./windows/temp -prune -o -path './users/*/Temp' -prune -o \
     ! -path ./windows/Installer -print | LC_ALL=C sort) >"$work/$1.files"
