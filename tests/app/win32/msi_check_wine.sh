@@ -132,9 +132,13 @@ trap remove_installed EXIT
 # look.
 msiinfo suminfo "$msi" | tr -d '\r' | grep -q '^Template: x64;1033$' ||
   fail "not a package for 64-bit Windows: $(msiinfo suminfo "$msi" | grep Template)"
+components=()
 while IFS=$'\t' read -r component _ _ attributes _; do
   (((attributes & 256) != 0)) || fail "component $component is not a 64-bit one"
-done < <(msiinfo export "$msi" Component | tr -d '\r' | tail -n +4)
+  components+=("$component")
+done < <(msiinfo export "$msi" Component | tr -d '\r' | tail -n +4 | LC_ALL=C sort)
+[ "${components[*]}" = "ConsoleLauncher Documents Program SendTo" ] ||
+  fail "the components: ${components[*]}"
 for package in "$msi" "$next_msi"; do
   [ "$(msi_property "$package" UpgradeCode)" = "$upgrade_code" ] ||
     fail "$package: upgrade code $(msi_property "$package" UpgradeCode)"
