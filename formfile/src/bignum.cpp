@@ -61,6 +61,18 @@ std::uint64_t DivideWidePortable(std::uint64_t high, std::uint64_t low, std::uin
   return quotient_high << 32 | quotient_low;
 }
 
+Bignum::Bignum(const Bignum& other) : used_(other.used_) {
+  for (int i = 0; i < used_; ++i)
+    limbs_[static_cast<std::size_t>(i)] = other.limbs_[static_cast<std::size_t>(i)];
+}
+
+Bignum& Bignum::operator=(const Bignum& other) {
+  used_ = other.used_;
+  for (int i = 0; i < used_; ++i)
+    limbs_[static_cast<std::size_t>(i)] = other.limbs_[static_cast<std::size_t>(i)];
+  return *this;
+}
+
 void Bignum::AssignUInt64(std::uint64_t value) {
   limbs_[0] = value;
   used_ = value == 0 ? 0 : 1;
@@ -120,6 +132,25 @@ void Bignum::MultiplyByUInt64(std::uint64_t factor) {
     limbs_[static_cast<std::size_t>(used_++)] = carry;
   }
 }
+
+void Bignum::Add(const Bignum& other) {
+  const int longer = used_ > other.used_ ? used_ : other.used_;
+  Reserve(longer + 1);
+  std::uint64_t carry = 0;
+  for (int i = 0; i < longer; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const std::uint64_t mine = i < used_ ? limbs_[index] : 0;
+    const std::uint64_t theirs = i < other.used_ ? other.limbs_[index] : 0;
+    const std::uint64_t sum = mine + theirs;
+    const std::uint64_t total = sum + carry;
+    carry = (sum < mine ? 1u : 0u) + (total < sum ? 1u : 0u);
+    limbs_[index] = total;
+  }
+  used_ = longer;
+  if (carry != 0) limbs_[static_cast<std::size_t>(used_++)] = carry;
+}
+
+void Bignum::Subtract(const Bignum& other) { SubtractTimes(other, 1); }
 
 void Bignum::MultiplyByPowerOfFive(int exponent) {
   constexpr std::uint64_t kFiveTo27 = 7450580596923828125ull;  // the largest power in 64 bits
