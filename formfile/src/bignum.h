@@ -83,9 +83,13 @@ class Bignum {
 
   void ShiftLeft(int bits);
   void MultiplyByUInt64(std::uint64_t factor);
+  // Schoolbook multiplication, for a factor of a few limbs or a single one.
+  void MultiplyBy(const Bignum& factor);
   void Add(const Bignum& other);
   // Requires other <= *this.
   void Subtract(const Bignum& other);
+  // Large powers come from a table of 5^256, 5^512, ... 5^5120, computed
+  // exactly on first use.
   void MultiplyByPowerOfFive(int exponent);
 
   // Makes the top limb of *this have its top bit set and shifts `companion`

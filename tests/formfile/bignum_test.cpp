@@ -206,6 +206,48 @@ TEST(Bignum, BorrowAndCarryThroughEveryLimb) {
   EXPECT_EQ(x.BitLength(), 0);
 }
 
+// Each row is a * b = product, built apart; the big powers of five come
+// from the kept table and are checked against products of small factors.
+TEST(Bignum, MultiplyBy) {
+  struct Row {
+    const char* name;
+    Value a, b, product;
+  };
+  const Row rows[] = {
+      {"by zero", {{}, 100, 129}, {{0u}, 0, 0}, {{0u}, 0, 0}},
+      {"zero by", {{0u}, 0, 0}, {{}, 100, 129}, {{0u}, 0, 0}},
+      {"one limb each, carried into a second",
+       {{18446744073709551615ull}, 0, 0},
+       {{18446744073709551615ull}, 0, 0},
+       {{18446744073709551615ull, 18446744073709551615ull}, 0, 0}},
+      {"many limbs by many", {{7u}, 300, 5}, {{3u}, 500, 200}, {{21u}, 800, 205}},
+      {"(2^128 - 1)^2, every carry",
+       {{18446744073709551615ull, 274177u, 67280421310721ull}, 0, 0},
+       {{18446744073709551615ull, 274177u, 67280421310721ull}, 0, 0},
+       {{18446744073709551615ull, 274177u, 67280421310721ull, 18446744073709551615ull, 274177u,
+         67280421310721ull},
+        0,
+        0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bignum product = Build(row.a);
+    product.MultiplyBy(Build(row.b));
+    EXPECT_EQ(Compare(product, Build(row.product)), 0);
+  }
+}
+
+TEST(Bignum, LargePowersOfFiveAsRepeatedFactors) {
+  for (const int exponent : {255, 256, 257, 511, 512, 1000, 4951, 5120, 5300}) {
+    SCOPED_TRACE(exponent);
+    Bignum kept(3);
+    kept.MultiplyByPowerOfFive(exponent);
+    Bignum repeated(3);
+    for (int i = 0; i < exponent; ++i) repeated.MultiplyByUInt64(5);
+    EXPECT_EQ(Compare(kept, repeated), 0);
+  }
+}
+
 TEST(Bignum, CopiesAreIndependent) {
   const Bignum original = Build({{}, 100, 129});
   Bignum copy = original;
