@@ -142,6 +142,8 @@ bool ScaleWithWideIntegers(const Finite& x, Scaled& scaled) {
   for (int point = estimate + 1; point >= estimate; --point) {
     const int k = kMaxShortestDigits - point;
     const int s = -(x.exponent + k);
+    // s stays below 61 where D has 21 digits; the check keeps 2^(s+2) in
+    // 64 bits whatever the estimate.
     if (k < 0 || k >= static_cast<int>(kPowersOfFive.size()) || s < 1 || s > 61) return false;
     const std::uint64_t five_to_k = kPowersOfFive[static_cast<std::size_t>(k)];
     const Wide product = MultiplyWide(x.significand, five_to_k);
@@ -166,7 +168,7 @@ bool ScaleWithWideIntegers(const Finite& x, Scaled& scaled) {
     scaled.below_tie_inside = f < half_gap_fraction || (f == half_gap_fraction && ends_count);
     const std::uint64_t up = scaled.exact ? 0 : one - f;
     scaled.above_tie_inside = up < half_gap_fraction || (up == half_gap_fraction && ends_count);
-    scaled.last_digit_nearer = scaled.exact ? -1 : Sign(f < up ? -1 : f > up ? 1 : 0);
+    scaled.last_digit_nearer = scaled.exact || f < up ? -1 : (f > up ? 1 : 0);
     return true;
   }
   return false;
@@ -363,7 +365,8 @@ Extended Overflow(bool negative, ExtendedFlags& flags) {
   return Extended(negative, Extended::kExponentMask, Extended::kIntegerBit);
 }
 
-// The extended value nearest to t * 10^exponent (t not zero), rounded once.
+// The extended value nearest to t * 10^exponent (t not zero), rounded once:
+// to nearest, ties to even, denormals included (by RoundAndPack).
 Extended RoundScaled(bool negative, Bignum t, std::int64_t exponent, ExtendedFlags& flags) {
   if (exponent >= 0) {
     // An integer: its top 64 bits rounded, which no later step rounds again
@@ -398,9 +401,9 @@ Extended RoundScaled(bool negative, Bignum t, std::int64_t exponent, ExtendedFla
 }
 
 // The extended value nearest to t / 10^n (t not zero, 1 <= n <= 27), rounded
-// once: 128 bits of the quotient t * 2^z / 5^n, with t moved up to the top of
-// 128 bits, in two 64-bit steps of the long division, and whether a
-// remainder is left.
+// once, to nearest with ties to even: 128 bits of the quotient t * 2^z / 5^n,
+// with t moved up to the top of 128 bits, in two 64-bit steps of the long
+// division, and whether a remainder is left.
 Extended DivideByPowerOfTen(bool negative, Wide t, int n, ExtendedFlags& flags) {
   const int z = t.high != 0 ? std::countl_zero(t.high) : 64 + std::countl_zero(t.low);
   if (z >= 64) {
