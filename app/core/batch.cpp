@@ -22,18 +22,27 @@ TOutcome Convert(const std::string& path) {
   }
 }
 
+// A name of the kind `kind` for what `what` says; empty when it says nothing.
+std::string Name(char kind, const std::string& what) {
+  std::string name;
+  if (what.empty()) return name;
+  name.reserve(what.size() + 1);
+  name += kind;
+  name += what;
+  return name;
+}
+
 // The names under which a path's conversion meets the others': its input's
 // entry and its output's (however they are spelled), and the file its input
-// is (whatever its name: a link, a second hard link).
+// is (whatever its name: a link, a second hard link). Where nothing is known
+// of the input's entry, its spelling, letter for letter.
 std::vector<std::string> FilesOf(const std::string& path,
                                  std::unordered_map<std::string, std::string>& folders) {
-  std::vector<std::string> names = {"e" + EntryIdentity(path, folders), "f" + FileIdentity(path)};
+  std::vector<std::string> names = {Name('e', EntryIdentity(path, folders)),
+                                    Name('f', FileIdentity(path))};
+  if (names[0].empty()) names[0] = Name('p', path);
   if (const std::string output = OutputPathOf(path); !output.empty())
-    names.push_back("e" + EntryIdentity(output, folders));
-  // Nothing known of an entry or file: its spelling, letter for letter.
-  for (std::string& name : names)
-    if (name.size() == 1) name.clear();
-  if (names[0].empty()) names[0] = "p" + path;
+    names.push_back(Name('e', EntryIdentity(output, folders)));
   return names;
 }
 
