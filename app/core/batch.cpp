@@ -14,9 +14,9 @@ namespace vormflip {
 
 namespace {
 
-TOutcome Convert(const std::string& path) {
+TOutcome Convert(const std::string& path, const TSystemSettings& settings) {
   try {
-    return ConvertPath(path);
+    return ConvertPath(path, settings);
   } catch (const formfile::Exception& error) {
     return TOutcome::Failed(error.Message(), error.Place());
   } catch (const std::exception& error) {
@@ -27,11 +27,12 @@ TOutcome Convert(const std::string& path) {
 // For each path, the earlier paths it must wait for: the last one before it
 // that has each of its file names as an input or output (which waits for the
 // ones before it in turn).
-std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string>& paths) {
+std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string>& paths,
+                                                   const formfile::LeadBytes& lead_bytes) {
   std::vector<std::vector<std::size_t>> before(paths.size());
   std::unordered_map<std::string, std::size_t> last_user;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string output = OutputPathOf(paths[i]);
+    const std::string output = OutputPathOf(paths[i], lead_bytes);
     for (const std::string* name : {&paths[i], &output}) {
       if (name->empty()) continue;
       const auto [entry, added] = last_user.try_emplace(*name, i);
@@ -46,14 +47,15 @@ std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string
 
 }  // namespace
 
-void ConvertBatch(const std::vector<std::string>& paths, int jobs,
+void ConvertBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings,
                   const std::function<void(std::size_t index, const TOutcome&)>& report) {
   const auto workers = std::min(static_cast<std::size_t>(std::max(jobs, 1)), paths.size());
   if (workers <= 1) {
-    for (std::size_t i = 0; i < paths.size(); ++i) report(i, Convert(paths[i]));
+    for (std::size_t i = 0; i < paths.size(); ++i) report(i, Convert(paths[i], settings));
     return;
   }
-  const std::vector<std::vector<std::size_t>> before = Predecessors(paths);
+  const std::vector<std::vector<std::size_t>> before =
+      Predecessors(paths, settings.path_lead_bytes);
   std::vector<TOutcome> outcomes(paths.size());
   std::vector<char> done(paths.size(), 0);
   std::mutex mutex;                  // guards outcomes, done and reported
@@ -74,7 +76,7 @@ void ConvertBatch(const std::vector<std::string>& paths, int jobs,
                              [&](std::size_t j) { return done[j] != 0; });
         });
       }
-      TOutcome outcome = Convert(paths[i]);
+      TOutcome outcome = Convert(paths[i], settings);
       {
         const std::lock_guard lock(mutex);
         outcomes[i] = std::move(outcome);

@@ -71,11 +71,11 @@ void PrintFailureLine(const std::string& path, std::string_view message,
   WriteError(FailureLine(path, message, place, input) + "\n");
 }
 
-int RunBatch(const std::vector<std::string>& paths, int jobs) {
+int RunBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings) {
   const bool colours = OutputTakesColours();
   bool all_succeeded = true;
   // A bad text form does not stop a batch here: its line carries the message.
-  ConvertBatch(paths, jobs, [&](std::size_t index, const TOutcome& outcome) {
+  ConvertBatch(paths, jobs, settings, [&](std::size_t index, const TOutcome& outcome) {
     const std::string& path = paths[index];
     PrintResultLine(path, outcome.success, outcome.reason, colours);
     // A conversion that stopped somewhere in the file also says where, on
@@ -126,7 +126,7 @@ void CopyThrough(formfile::TStream& input, formfile::TStream& output) {
 // when the conversion fails; anything else (a pipe, a terminal, ">> out.dfm")
 // receives nothing before the whole text has been read and the form is
 // complete in memory.
-int RunConversion(const std::string& file, bool to_text) {
+int RunConversion(const std::string& file, bool to_text, const formfile::TConvertOptions& options) {
   std::unique_ptr<formfile::TStream> input;
   try {
     input = OpenInput(file);
@@ -138,9 +138,9 @@ int RunConversion(const std::string& file, bool to_text) {
       CopyThrough(*input, output);
       output.Flush();
     } else if (to_text) {
-      formfile::ResourceToText(*input, output);
+      formfile::ResourceToText(*input, output, options);
     } else {
-      formfile::TextToResource(*input, output);
+      formfile::TextToResource(*input, output, options);
     }
   } catch (const formfile::Exception& error) {
     // Standard input was taken into memory; a file is read again once it
@@ -181,7 +181,7 @@ class TTextOutput : public formfile::THandleStream {
 // the text written up to that point and gets one more line that says why, and
 // the status stays 0, so that one damaged form never hides the rest of a
 // history. Only a file that cannot be read at all fails.
-int RunTextConversion(const std::string& file) {
+int RunTextConversion(const std::string& file, const formfile::TConvertOptions& options) {
   std::unique_ptr<formfile::TStream> input;
   try {
     input = OpenInput(file);
@@ -192,7 +192,7 @@ int RunTextConversion(const std::string& file) {
   TTextOutput output;
   try {
     if (IsFormResource(*input)) {
-      formfile::ResourceToText(*input, output);
+      formfile::ResourceToText(*input, output, options);
     } else {
       CopyThrough(*input, output);
     }
@@ -214,18 +214,18 @@ int RunTextConversion(const std::string& file) {
 
 }  // namespace
 
-int RunCommandLine(const TCommandLine& command) {
+int RunCommandLine(const TCommandLine& command, const TSystemSettings& settings) {
   switch (command.mode) {
     case TCommandLine::Mode::Desktop:
       break;  // not a command-line mode
     case TCommandLine::Mode::Batch:
-      return RunBatch(command.paths, command.jobs);
+      return RunBatch(command.paths, command.jobs, settings);
     case TCommandLine::Mode::ToText:
-      return RunConversion(command.paths.front(), true);
+      return RunConversion(command.paths.front(), true, settings.options);
     case TCommandLine::Mode::ToDfm:
-      return RunConversion(command.paths.front(), false);
+      return RunConversion(command.paths.front(), false, settings.options);
     case TCommandLine::Mode::TextConv:
-      return RunTextConversion(command.paths.front());
+      return RunTextConversion(command.paths.front(), settings.options);
     case TCommandLine::Mode::Help:
       WriteOutput(kUsage);
       return kExitSuccess;

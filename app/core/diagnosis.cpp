@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
 #include "formfile/stream.h"
 

@@ -3,10 +3,9 @@
 #include <optional>
 
 #include "app/platform/system.h"
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
 
@@ -17,18 +16,20 @@ namespace {
 using formfile::TFileStream;
 using formfile::TReplacingFileStream;
 
-using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output);
+using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output,
+                             const formfile::TConvertOptions& options);
 
 // The output takes the place of an earlier file of its name only when the
 // conversion succeeds: a failed one leaves that file as it was and adds none.
-TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert) {
+TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert,
+                     const formfile::TConvertOptions& options) {
   try {
     // Declared so that they are released input first, on every path, also
     // while an error outside the stream family passes on.
     std::optional<TReplacingFileStream> output;
     TFileStream input(path, TFileStream::Mode::OpenRead);
     output.emplace(path + suffix);
-    convert(input, *output);
+    convert(input, *output, options);
     output->Commit();
   } catch (const formfile::EStreamError& error) {
     return TOutcome::Failed(std::string(kStreamingError) + error.Message(), error.Place());
@@ -38,8 +39,7 @@ TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion co
 
 }  // namespace
 
-std::string_view ExtensionOf(std::string_view path) {
-  const formfile::LeadBytes& lead_bytes = PathLeadBytes();
+std::string_view ExtensionOf(std::string_view path, const formfile::LeadBytes& lead_bytes) {
   std::size_t last = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
@@ -50,27 +50,27 @@ std::string_view ExtensionOf(std::string_view path) {
   return path.substr(last);
 }
 
-std::string OutputPathOf(const std::string& path) {
-  const std::string_view extension = ExtensionOf(path);
+std::string OutputPathOf(const std::string& path, const formfile::LeadBytes& lead_bytes) {
+  const std::string_view extension = ExtensionOf(path, lead_bytes);
   if (formfile::SameText(extension, ".DFM")) return path + ".txt";
   if (formfile::SameText(extension, ".TXT")) return path + ".dfm";
   return {};
 }
 
-TOutcome ConvertPath(const std::string& path) {
+TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings) {
   if (!IsExistingFile(path)) return TOutcome::Failed(std::string(kFileNotFound));
-  const std::string_view extension = ExtensionOf(path);
-  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path);
-  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path);
+  const std::string_view extension = ExtensionOf(path, settings.path_lead_bytes);
+  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, settings.options);
+  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, settings.options);
   return TOutcome::Failed(std::string(kNotAForm));
 }
 
-TOutcome ConvertToText(const std::string& path) {
-  return ConvertWith(path, ".txt", formfile::ResourceToText);
+TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options) {
+  return ConvertWith(path, ".txt", formfile::ResourceToText, options);
 }
 
-TOutcome ConvertToDfm(const std::string& path) {
-  return ConvertWith(path, ".dfm", formfile::TextToResource);
+TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options) {
+  return ConvertWith(path, ".dfm", formfile::TextToResource, options);
 }
 
 }  // namespace vormflip

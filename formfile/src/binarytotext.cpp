@@ -9,7 +9,7 @@
 
 #include "bytescan.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
+#include "formfile/options.h"
 #include "hexdigits.h"
 #include "littleendian.h"
 #include "nesting.h"
@@ -44,7 +44,8 @@ constexpr std::size_t kSetLineLimit = 2048;
 // long string costs one walk, not one per line.
 class TrailByteWalk {
  public:
-  explicit TrailByteWalk(std::string_view text) : text_(text), lead_bytes_(LeadByteTable()) {}
+  TrailByteWalk(std::string_view text, const LeadBytes& lead_bytes)
+      : text_(text), lead_bytes_(lead_bytes) {}
 
   // Whether 1-based position i holds the second byte of a double-byte
   // character; position L + 1 counts as a zero byte.
@@ -84,8 +85,12 @@ class IndentLevel {
 class Renderer {
  public:
   // A root class name longer than `max_root_class_name` bytes is refused.
-  Renderer(TReader& reader, TWriter& writer, std::size_t max_root_class_name)
-      : reader_(reader), writer_(writer), max_root_class_name_(max_root_class_name) {}
+  Renderer(TReader& reader, TWriter& writer, const TConvertOptions& options,
+           std::size_t max_root_class_name)
+      : reader_(reader),
+        writer_(writer),
+        options_(options),
+        max_root_class_name_(max_root_class_name) {}
 
   // One object record: its header line, properties, children and "end".
   void RenderObject() {
@@ -400,7 +405,7 @@ class Renderer {
     }
     IndentLevel continuation(indent_depth_);
     if (length > kStringLineBytes) PutNewLine();
-    TrailByteWalk walk(s);
+    TrailByteWalk walk(s, options_.lead_bytes);
     // A copy of the pointer, which no store to the output can be taken to change.
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(s.data());
     auto byte_at = [bytes](std::size_t position) { return bytes[position - 1]; };
@@ -438,6 +443,7 @@ class Renderer {
 
   TReader& reader_;
   TWriter& writer_;
+  const TConvertOptions& options_;
   std::size_t max_root_class_name_;
   std::int32_t indent_depth_ = 0;  // two spaces per unit at each line start
   std::size_t value_column_ = 0;   // where on its line the current value starts
@@ -445,13 +451,13 @@ class Renderer {
 };
 
 // BinaryToText, with a bound on the root class name's length.
-void RenderForm(TStream& input, TStream& output, std::size_t max_root_class_name) {
+void RenderForm(TStream& input, TStream& output, const TConvertOptions& options,
+                std::size_t max_root_class_name) {
   TReader reader(input);
-  DecimalPointGuard decimal_point;
   TWriter writer(output, TWriter::kConversionBuffer);
   try {
     reader.CheckSignature();
-    Renderer(reader, writer, max_root_class_name).RenderObject();
+    Renderer(reader, writer, options, max_root_class_name).RenderObject();
   } catch (Exception& error) {
     reader.PlaceWhereStopped(error);
     // The text rendered so far still goes out; a failure of that last write
@@ -467,12 +473,14 @@ void RenderForm(TStream& input, TStream& output, std::size_t max_root_class_name
 
 }  // namespace
 
-void BinaryToText(TStream& input, TStream& output) { RenderForm(input, output, std::string::npos); }
+void BinaryToText(TStream& input, TStream& output, const TConvertOptions& options) {
+  RenderForm(input, output, options, std::string::npos);
+}
 
-void ResourceToText(TStream& input, TStream& output) {
+void ResourceToText(TStream& input, TStream& output, const TConvertOptions& options) {
   SkipResourceHeader(input);
   // What comes back must fit a resource header again.
-  RenderForm(input, output, kMaxResourceNameLength);
+  RenderForm(input, output, options, kMaxResourceNameLength);
 }
 
 }  // namespace formfile

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "asciitext.h"
 #include "bytescan.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
 #include "namechars.h"

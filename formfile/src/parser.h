@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "asciitext.h"
 #include "bytescan.h"
 #include "extended.h"
+#include "formfile/asciitext.h"
 #include "formfile/stream.h"
 #include "namechars.h"
 

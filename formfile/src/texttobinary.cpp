@@ -5,9 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "nesting.h"
 #include "numbertext.h"
 #include "parser.h"
@@ -285,12 +284,13 @@ void TextConverter::ConvertItem() {
 
 }  // namespace
 
-void TextToBinary(TStream& input, TStream& output) {
+// The text form reads the same whatever the options say so far: floats always
+// have ".", and every value has one encoding.
+void TextToBinary(TStream& input, TStream& output, const TConvertOptions& /*options*/) {
   // Declared in this order so that they go in the reverse one: the writer is
   // released first (its bytes reach the output also when a failure passes),
-  // then DecimalPoint is restored, then the tokenizer releases the input.
+  // then the tokenizer releases the input.
   TParser parser(input);
-  const DecimalPointGuard decimal_point;
   TWriter writer(output);
   try {
     writer.EmitSignature();
@@ -305,13 +305,13 @@ void TextToBinary(TStream& input, TStream& output) {
   writer.Release();
 }
 
-void TextToResource(TStream& input, TStream& output) {
+void TextToResource(TStream& input, TStream& output, const TConvertOptions& options) {
   // The header needs the root class name and the size of the whole stream.
   // An output that cannot be written over (a pipe) sees no byte before the
   // stream is complete in memory.
   if (!output.CanRewrite() || output.Position() != output.Size()) {
     TMemoryStream form;
-    TextToBinary(input, form);
+    TextToBinary(input, form, options);
     WriteFormResource(form, output);
     return;
   }
@@ -320,7 +320,7 @@ void TextToResource(TStream& input, TStream& output) {
   const std::int64_t start = output.Position();
   try {
     TFormResourceStream resource(output);
-    TextToBinary(input, resource);
+    TextToBinary(input, resource, options);
     resource.Finish();
   } catch (...) {
     try {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "littleendian.h"
 

@@ -29,15 +29,16 @@ struct Outcome {
   TFailurePlace place;
 };
 
-Outcome Convert(const std::string& input_bytes, bool with_header = false) {
+Outcome Convert(const std::string& input_bytes, bool with_header = false,
+                const TConvertOptions& options = {}) {
   CountingStream input(input_bytes);
   CountingStream output;
   Outcome outcome;
   try {
     if (with_header) {
-      ResourceToText(input, output);
+      ResourceToText(input, output, options);
     } else {
-      BinaryToText(input, output);
+      BinaryToText(input, output, options);
     }
   } catch (const EInvalidImage& e) {
     outcome.error = "EInvalidImage: " + e.Message();
@@ -58,8 +59,8 @@ std::string OneProperty(const std::string& value, const std::string& name = "S")
 }
 
 // The text between "object T" and "end" for OneProperty.
-std::string PropertyText(const std::string& value) {
-  const std::string text = Convert(OneProperty(value)).text;
+std::string PropertyText(const std::string& value, const TConvertOptions& options = {}) {
+  const std::string text = Convert(OneProperty(value), false, options).text;
   const std::string head = "object T\r\n";
   const std::string tail = "end\r\n";
   if (text.size() < head.size() + tail.size()) return "<short: " + text + ">";
@@ -111,8 +112,7 @@ TEST(BinaryToText, Strings) {
 }
 
 TEST(BinaryToText, StringsKeepDoubleByteCharactersWhole) {
-  const LeadBytes saved = LeadByteTable();
-  SetLeadByteTable(LeadBytesForCharset("GBK"));
+  const TConvertOptions gbk{LeadBytesForCharset("GBK")};
   const std::string wide = "\xB0\xA1";  // one double-byte character
   const std::string codes63 = [] {
     std::string s;
@@ -138,9 +138,8 @@ TEST(BinaryToText, StringsKeepDoubleByteCharactersWhole) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(PropertyText(ShortString(row.value)), row.text);
+    EXPECT_EQ(PropertyText(ShortString(row.value), gbk), row.text);
   }
-  SetLeadByteTable(saved);
   // Without lead bytes the same string is cut after 64 bytes.
   EXPECT_EQ(PropertyText(ShortString(std::string(63, 'a') + wide + "b")),
             "  S = \r\n    '" + std::string(63, 'a') + "\xB0' +\r\n    '\xA1" + "b'\r\n");
@@ -474,16 +473,6 @@ TEST(BinaryToText, AFailingLastWriteReplacesTheError) {
   ShortWriteStream output(3);
   EXPECT_THAT([&] { BinaryToText(input, output); },
               ThrowsMessage<EWriteError>(StrEq("Stream write error")));
-}
-
-TEST(BinaryToText, DecimalPointIsRestoredOnEveryPath) {
-  SetDecimalPoint(',');
-  EXPECT_EQ(Convert(OneProperty(Hex("05 00 00 00 00 00 00 00 C0 FF 3F"))).text,
-            "object T\r\n  S = 1.5\r\nend\r\n");
-  EXPECT_EQ(DecimalPoint(), ',');
-  EXPECT_NE(Convert(OneProperty(Hex("82"))).error, "");
-  EXPECT_EQ(DecimalPoint(), ',');
-  SetDecimalPoint('.');
 }
 
 // The root object is the first level; lists, collections, items and child

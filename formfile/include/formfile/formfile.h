@@ -1,6 +1,6 @@
 // The public face of the form file library: the two conversions, the byte
-// streams they work on, the failure kinds they raise, and the process-wide
-// settings they read.
+// streams they work on, the options they take, the failure kinds they raise,
+// the reader of form streams, and the locale's settings.
 //
 //   formfile::TFileStream in("Main.dfm", formfile::TFileStream::Mode::OpenRead);
 //   formfile::TReplacingFileStream out("Main.dfm.txt");
@@ -10,6 +10,7 @@
 
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
+#include "formfile/options.h"
 #include "formfile/settings.h"
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
