@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "bytesink.h"
 #include "failure_place.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "formfile/texttobinary.h"
 #include "test_streams.h"
 #include "window_forms.h"
-#include "writer.h"
 
 namespace formfile {
 namespace {
@@ -450,7 +450,7 @@ TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   std::string stream = "TPF0" + Counted("TForm") + Counted("F");
   std::string text = "object F: TForm\r\n";
   // Lines of 16 bytes and more: over twice the text's buffer.
-  const int count = static_cast<int>(2 * TWriter::kConversionBuffer / 16) + 3000;
+  const int count = static_cast<int>(2 * TByteSink::kConversionBuffer / 16) + 3000;
   for (int i = 0; i < count; ++i) {
     const std::string name = std::string("P").append(std::to_string(i));
     stream += Counted(name) + Hex("03 E8 03");
@@ -464,7 +464,7 @@ TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   EXPECT_EQ(output.Bytes(), text);
   ASSERT_GT(output.writes.size(), 2u);
   for (std::size_t i = 0; i + 1 < output.writes.size(); ++i)
-    EXPECT_EQ(output.writes[i], TWriter::kConversionBuffer);
+    EXPECT_EQ(output.writes[i], TByteSink::kConversionBuffer);
   for (std::size_t read : input.reads) EXPECT_EQ(read, 4096u);
 }
 
