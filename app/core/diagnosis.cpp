@@ -5,6 +5,7 @@
 
 #include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
+#include "formfile/formreader.h"
 #include "formfile/stream.h"
 
 namespace vormflip {
@@ -94,7 +95,7 @@ std::string BinaryHint(std::string_view message, std::int64_t offset, std::strin
       static_cast<std::uint64_t>(offset) < input.size()) {
     const auto tag = static_cast<unsigned char>(input[static_cast<std::size_t>(offset)]);
     // The value kinds that later versions added to the format.
-    if (tag >= 15 && tag <= 21)
+    if (tag >= formfile::kFirstLaterTag && tag <= formfile::kLastLaterTag)
       return "Value tag " + std::to_string(tag) + " is no value of this format: such values" +
              std::string(kLaterVersion);
   }

@@ -60,7 +60,8 @@ std::string Describe(const TFormValue& value) {
     case ValueKind::Binary:
       return "{" + testing_support::ToHex(value.bytes) + "}";
     case ValueKind::Set:
-      for (const std::string& element : value.elements) text += (text.empty() ? "" : ", ") + element;
+      for (const std::string& element : value.elements)
+        text += (text.empty() ? "" : ", ") + element;
       return "[" + text + "]";
     case ValueKind::List:
       for (const TFormValue& item : value.items)
@@ -115,8 +116,8 @@ std::string Root(const std::string& properties, const std::string& children = ""
   return "TPF0" + Counted("T") + Counted("") + properties + Hex("00") + children + Hex("00");
 }
 
-std::string Object(const std::string& flags, const std::string& class_name,
-                   const std::string& name, const std::string& rest) {
+std::string Object(const std::string& flags, const std::string& class_name, const std::string& name,
+                   const std::string& rest) {
   return Hex(flags) + Counted(class_name) + Counted(name) + rest;
 }
 
@@ -134,8 +135,9 @@ TEST(FormReader, ObjectsAndProperties) {
       {"children: inherited, with positions, nested",
        "TPF0" + Counted("TForm1") + Counted("Form1") + Hex("00") +
            Object("F1", "TB", "B", Hex("00 00")) + Object("F2 02 03", "TC", "C", Hex("00 00")) +
-           Object("F3 03 07 01", "TD", "D",
-                  Counted("P") + Hex("02 01 00") + Object("", "TE", "E", Hex("00 00")) + Hex("00")) +
+           Object(
+               "F3 03 07 01", "TD", "D",
+               Counted("P") + Hex("02 01 00") + Object("", "TE", "E", Hex("00 00")) + Hex("00")) +
            Hex("00"),
        {"object Form1: TForm1", "inherited B: TB", "end", "object C: TC [3]", "end",
         "inherited D: TD [263]", "P = 1", "object E: TE", "end", "end", "end"}},
@@ -149,15 +151,16 @@ TEST(FormReader, ObjectsAndProperties) {
             Hex("01 02 01 06") + Counted("a") + Hex("01 02 02 00 00") + Counted("O") +
             Hex("0E 02 05 01") + Counted("A") + Hex("02 01 00 01") + Counted("B") + Hex("06") +
             Counted("x") + Hex("00 00")),
-       {"object T", "F = 1.5", "S = 'Hi'", "L = '" + std::string(300, 'x') + "'",
-        "I = alClient", "B = False", "C = True", "N = nil", "D = {01 A0 FF}", "E = [a, b]",
-        "Z = []", "P = (1, 'a', (2))", "O = <[5](A = 1), (B = 'x')>", "end"}},
+       {"object T", "F = 1.5", "S = 'Hi'", "L = '" + std::string(300, 'x') + "'", "I = alClient",
+        "B = False", "C = True", "N = nil", "D = {01 A0 FF}", "E = [a, b]", "Z = []",
+        "P = (1, 'a', (2))", "O = <[5](A = 1), (B = 'x')>", "end"}},
       {"the high bit of a list, binary, set or collection tag",
        Root(Counted("P") + Hex("81 02 01 00") + Counted("D") + Hex("8A 01 00 00 00 7F") +
             Counted("E") + Hex("8B") + Counted("a") + Hex("00") + Counted("O") + Hex("8E 00")),
        {"object T", "P = (1)", "D = {7F}", "E = [a]", "O = <>", "end"}},
       {"a binary value of a negative length is empty",
-       Root(Counted("D") + Hex("0A FF FF FF FF")), {"object T", "D = {}", "end"}},
+       Root(Counted("D") + Hex("0A FF FF FF FF")),
+       {"object T", "D = {}", "end"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -204,8 +207,8 @@ TEST(FormReader, StartsAndEnds) {
     SCOPED_TRACE(with_header);
     const std::string bytes = (with_header ? resource : stream) + "more";
     TBytesStream input(bytes);
-    TFormReader reader(input, with_header ? TFormReader::Start::ResourceFile
-                                          : TFormReader::Start::FormStream);
+    TFormReader reader(
+        input, with_header ? TFormReader::Start::ResourceFile : TFormReader::Start::FormStream);
     int events = 0;
     while (reader.Next() != FormEvent::EndOfForm) ++events;
     EXPECT_EQ(events, 3);  // the object, its property, its end
@@ -313,23 +316,45 @@ TEST(FormReader, FailuresAsTheConversionsHaveThem) {
   for (int i = 0; i < 1001; ++i) deep_objects += Counted("T") + Counted("") + Hex("00");
   const Row rows[] = {
       {"no signature", "TPF1" + Counted("T"), false, {"EReadError: Invalid stream format", at(0)}},
-      {"no resource header", Hex("FE 0A 00 00"), true, {"EInvalidImage: Invalid stream format", at(0)}},
-      {"no form resource", Hex("FF 0B 00 00"), true, {"EInvalidImage: Invalid stream format", at(1)}},
-      {"cut inside a value", Root(Counted("S") + Hex("02")).substr(0, 10), false,
+      {"no resource header",
+       Hex("FE 0A 00 00"),
+       true,
+       {"EInvalidImage: Invalid stream format", at(0)}},
+      {"no form resource",
+       Hex("FF 0B 00 00"),
+       true,
+       {"EInvalidImage: Invalid stream format", at(1)}},
+      {"cut inside a value",
+       Root(Counted("S") + Hex("02")).substr(0, 10),
+       false,
        {"EReadError: Stream read error", at(10)}},
-      {"a later version's tag", Root(Counted("S") + Hex("0F")), false,
+      {"a later version's tag",
+       Root(Counted("S") + Hex("0F")),
+       false,
        {"EReadError: Invalid property value", at(9)}},
-      {"a null value", Root(Counted("S") + Hex("00")), false,
+      {"a null value",
+       Root(Counted("S") + Hex("00")),
+       false,
        {"EReadError: Invalid property value", at(9)}},
-      {"an integer tag with the high bit", Root(Counted("S") + Hex("82 05")), false,
+      {"an integer tag with the high bit",
+       Root(Counted("S") + Hex("82 05")),
+       false,
        {"EReadError: Invalid property value", at(9)}},
-      {"a string tag with the high bit", Root(Counted("S") + Hex("86 00")), false,
+      {"a string tag with the high bit",
+       Root(Counted("S") + Hex("86 00")),
+       false,
        {"EReadError: Invalid property value", at(9)}},
-      {"an item that is no list", Root(Counted("O") + Hex("0E 05") + std::string(10, '\0')), false,
+      {"an item that is no list",
+       Root(Counted("O") + Hex("0E 05") + std::string(10, '\0')),
+       false,
        {"EReadError: Invalid property value", at(10)}},
-      {"a string longer than the stream", Root(Counted("S") + Hex("0C FF FF FF 7F") + "ab"), false,
+      {"a string longer than the stream",
+       Root(Counted("S") + Hex("0C FF FF FF 7F") + "ab"),
+       false,
        {"EReadError: Stream read error", at(18)}},
-      {"lists too deep", Root(Counted("S") + std::string(1000, '\x01')), false,
+      {"lists too deep",
+       Root(Counted("S") + std::string(1000, '\x01')),
+       false,
        {"EReadError: Nesting too deep", at(1008)}},
       {"objects too deep", deep_objects, false, {"EReadError: Nesting too deep", at(4004)}},
   };

@@ -52,12 +52,12 @@ struct TCollectionItem {
 // One value. The fields that its kind does not use stay empty.
 struct TFormValue {
   ValueKind kind = ValueKind::Integer;
-  std::uint8_t tag = 0;                 // the tag byte as the stream holds it
-  std::int64_t integer = 0;             // Integer
+  std::uint8_t tag = 0;                     // the tag byte as the stream holds it
+  std::int64_t integer = 0;                 // Integer
   std::array<std::uint8_t, 10> extended{};  // Float: the 80-bit value, as stored
-  std::string bytes;                    // String, Identifier, Binary
-  std::vector<std::string> elements;    // Set
-  std::vector<TFormValue> items;        // List
+  std::string bytes;                        // String, Identifier, Binary
+  std::vector<std::string> elements;        // Set
+  std::vector<TFormValue> items;            // List
   std::vector<TCollectionItem> collection;  // Collection
 
   // A Float as the nearest double (infinity beyond its range, a NaN for a
