@@ -133,23 +133,13 @@ std::int32_t TextConverter::ConvertPosition() {
 // A dotted name (blanks allowed around the dots), "=", a value.
 void TextConverter::ConvertProperty() {
   parser_.ExpectKind(TokenKind::NameToken);
-  // Most names, dotted ones too, stand whole before a "=" on their line: they
-  // go out from where they stand in the tokenizer's buffer.
+  // Most names, dotted ones too, stand whole before their "=" in the
+  // tokenizer's buffer: they go out from where they stand there.
   if (const std::string_view whole = parser_.TakeNameBeforeEquals(); !whole.empty()) {
     writer_.EmitName(whole);
-  } else if (const std::uint8_t next = parser_.PeekNextByte(); next != 0 && next != '.') {
-    // A name alone shows so before the next token is taken. That token
-    // begins in the buffer, so taking it needs no refill and leaves the name
-    // where it stands, to go out from there.
-    const std::string_view name = parser_.CurrentTextView();
-    if (next == '=') {
-      parser_.AdvanceToCharacter();
-    } else {
-      parser_.Advance();
-    }
-    writer_.EmitName(name);
   } else {
-    // Built in a string kept from property to property: no allocation for each.
+    // Token by token, in a string kept from property to property: no
+    // allocation for each.
     property_name_.assign(parser_.CurrentTextView());
     parser_.Advance();
     while (AtCharacter('.')) {
