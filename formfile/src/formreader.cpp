@@ -1,10 +1,12 @@
 #include "formfile/formreader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -26,6 +28,16 @@ namespace {
 // Binary values are gathered in pieces of this size, so that a damaged
 // length costs memory only as its bytes actually arrive.
 constexpr std::size_t kBinaryPiece = 64 * 1024;
+
+// The kind of value that each tag names, by its low seven bits: Null, List,
+// Int8, Int16, Int32, Extended, ShortString, Identifier, False, True, Binary,
+// Set, LongString, Nil, Collection. Null and the tags beyond name no value.
+constexpr std::array<std::optional<ValueKind>, 15> kKindOfTag = {
+    std::nullopt,          ValueKind::List,       ValueKind::Integer,    ValueKind::Integer,
+    ValueKind::Integer,    ValueKind::Float,      ValueKind::String,     ValueKind::Identifier,
+    ValueKind::Identifier, ValueKind::Identifier, ValueKind::Binary,     ValueKind::Set,
+    ValueKind::String,     ValueKind::Identifier, ValueKind::Collection,
+};
 
 // Rounds the 80-bit value to the nearest double, ties to even, subnormal
 // results included: the significand, made to start with its top bit, keeps
@@ -173,63 +185,48 @@ class TFormReader::Impl {
   // chooses; into `value`, or passed over when it is null.
   void ReadValue(TFormValue* value) {
     const std::uint8_t tag = reader_.PeekTag();
+    const std::size_t low = tag & 0x7Fu;
+    // A tag that names no value fails where it stands.
+    if (low >= kKindOfTag.size() || !kKindOfTag[low]) reader_.Fail(messages::kInvalidPropertyValue);
     TFormValue ignored;
     TFormValue& out = value != nullptr ? *value : ignored;
     out.tag = tag;
-    switch (static_cast<ValueTag>(tag & 0x7F)) {
-      case ValueTag::List: {
-        const NestingGuard level = Level();
-        out.kind = ValueKind::List;
-        reader_.FetchTag();
-        while (!reader_.AtEndMarker()) {
-          if (value == nullptr) {
-            ReadValue(nullptr);
-          } else {
-            ReadValue(&out.items.emplace_back());
-          }
-        }
-        reader_.ExpectEndMarker();
-        break;
-      }
-      case ValueTag::Int8:
-      case ValueTag::Int16:
-      case ValueTag::Int32:
-        out.kind = ValueKind::Integer;
+    out.kind = *kKindOfTag[low];
+    switch (out.kind) {
+      case ValueKind::Integer:
         out.integer = reader_.FetchInteger();
         break;
-      case ValueTag::Extended:
-        out.kind = ValueKind::Float;
+      case ValueKind::Float:
         out.extended = reader_.FetchFloat().Bytes();
         break;
-      case ValueTag::ShortString:
-      case ValueTag::LongString:
-        out.kind = ValueKind::String;
-        out.bytes = reader_.FetchStringView();
+      case ValueKind::String:
+      case ValueKind::Identifier:
+        // False, True and nil come as words of the reader's own.
+        out.bytes = out.kind == ValueKind::String ? reader_.FetchStringView()
+                                                  : reader_.FetchIdentifierView();
         break;
-      case ValueTag::Identifier:
-      case ValueTag::False:
-      case ValueTag::True:
-      case ValueTag::Nil:
-        out.kind = ValueKind::Identifier;
-        out.bytes = reader_.FetchIdentifierView();
-        break;
-      case ValueTag::Binary:
-        out.kind = ValueKind::Binary;
+      case ValueKind::Binary:
         ReadBinary(value != nullptr ? &out.bytes : nullptr);
         break;
-      case ValueTag::Set:
-        out.kind = ValueKind::Set;
+      case ValueKind::Set:
         reader_.FetchSet([&](std::string_view name) {
           if (value != nullptr) out.elements.emplace_back(name);
         });
         break;
-      case ValueTag::Collection:
-        out.kind = ValueKind::Collection;
+      case ValueKind::List:
+        ReadList(value != nullptr ? &out.items : nullptr);
+        break;
+      case ValueKind::Collection:
         ReadCollection(value != nullptr ? &out.collection : nullptr);
         break;
-      default:
-        reader_.Fail(messages::kInvalidPropertyValue);
     }
+  }
+
+  void ReadList(std::vector<TFormValue>* items) {
+    const NestingGuard level = Level();
+    reader_.FetchTag();
+    while (!reader_.AtEndMarker()) ReadValue(items != nullptr ? &items->emplace_back() : nullptr);
+    reader_.ExpectEndMarker();
   }
 
   void ReadBinary(std::string* bytes) {

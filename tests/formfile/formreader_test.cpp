@@ -312,51 +312,30 @@ TEST(FormReader, FailuresAsTheConversionsHaveThem) {
     Ending ending;
   };
   const auto at = [](std::int64_t offset) { return TFailurePlace::Byte(offset); };
+  const std::string format = "EReadError: Invalid stream format";
+  const std::string header = "EInvalidImage: Invalid stream format";
+  const std::string value = "EReadError: Invalid property value";
+  const std::string cut = "EReadError: Stream read error";
+  const std::string deep = "EReadError: Nesting too deep";
+  const std::string zeros(10, '\0');
   std::string deep_objects = "TPF0";
   for (int i = 0; i < 1001; ++i) deep_objects += Counted("T") + Counted("") + Hex("00");
   const Row rows[] = {
-      {"no signature", "TPF1" + Counted("T"), false, {"EReadError: Invalid stream format", at(0)}},
-      {"no resource header",
-       Hex("FE 0A 00 00"),
-       true,
-       {"EInvalidImage: Invalid stream format", at(0)}},
-      {"no form resource",
-       Hex("FF 0B 00 00"),
-       true,
-       {"EInvalidImage: Invalid stream format", at(1)}},
-      {"cut inside a value",
-       Root(Counted("S") + Hex("02")).substr(0, 10),
-       false,
-       {"EReadError: Stream read error", at(10)}},
-      {"a later version's tag",
-       Root(Counted("S") + Hex("0F")),
-       false,
-       {"EReadError: Invalid property value", at(9)}},
-      {"a null value",
-       Root(Counted("S") + Hex("00")),
-       false,
-       {"EReadError: Invalid property value", at(9)}},
-      {"an integer tag with the high bit",
-       Root(Counted("S") + Hex("82 05")),
-       false,
-       {"EReadError: Invalid property value", at(9)}},
-      {"a string tag with the high bit",
-       Root(Counted("S") + Hex("86 00")),
-       false,
-       {"EReadError: Invalid property value", at(9)}},
-      {"an item that is no list",
-       Root(Counted("O") + Hex("0E 05") + std::string(10, '\0')),
-       false,
-       {"EReadError: Invalid property value", at(10)}},
-      {"a string longer than the stream",
-       Root(Counted("S") + Hex("0C FF FF FF 7F") + "ab"),
-       false,
-       {"EReadError: Stream read error", at(18)}},
-      {"lists too deep",
-       Root(Counted("S") + std::string(1000, '\x01')),
-       false,
-       {"EReadError: Nesting too deep", at(1008)}},
-      {"objects too deep", deep_objects, false, {"EReadError: Nesting too deep", at(4004)}},
+      // Where a form starts.
+      {"no signature", "TPF1" + Counted("T"), false, {format, at(0)}},
+      {"no resource header", Hex("FE 0A 00 00"), true, {header, at(0)}},
+      {"no form resource", Hex("FF 0B 00 00"), true, {header, at(1)}},
+      // Values: at the tag that is none here, or where the input ran out.
+      {"cut inside a value", Root(Counted("S") + Hex("02")).substr(0, 10), false, {cut, at(10)}},
+      {"a later version's tag", Root(Counted("S") + Hex("0F")), false, {value, at(9)}},
+      {"a null value", Root(Counted("S") + Hex("00")), false, {value, at(9)}},
+      {"an Int8 tag with the high bit", Root(Counted("S") + Hex("82 05")), false, {value, at(9)}},
+      {"a string tag with the high bit", Root(Counted("S") + Hex("86 00")), false, {value, at(9)}},
+      {"item not a list", Root(Counted("O") + Hex("0E 05") + zeros), false, {value, at(10)}},
+      {"string past the end", Root(Counted("S") + Hex("0C FF FF FF 7F 61")), false, {cut, at(17)}},
+      // Levels: objects, lists, collections and items together.
+      {"lists too deep", Root(Counted("S") + std::string(1000, '\x01')), false, {deep, at(1008)}},
+      {"objects too deep", deep_objects, false, {deep, at(4004)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
