@@ -86,9 +86,10 @@ void TForm1::ConvertPending() {
     auto outcome = std::make_shared<TOutcome>();
     auto error = std::make_shared<std::exception_ptr>();
     application_.Toolkit().RunInBackground(
-        [path = file.path, settings = &settings_, outcome, error] {
+        // Its own copy of the settings: the work may outlast the window.
+        [path = file.path, settings = settings_, outcome, error] {
           try {
-            *outcome = ConvertPath(path, *settings);
+            *outcome = ConvertPath(path, settings);
           } catch (...) {
             *error = std::current_exception();
           }

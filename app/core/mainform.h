@@ -65,7 +65,7 @@ class TForm1 {
 
   TApplication& application_;
   std::vector<std::string> arguments_;
-  const TSystemSettings settings_;  // read by the background work too
+  const TSystemSettings settings_;
   std::unique_ptr<TWindow> window_;
   std::deque<TPendingFile> pending_;
   std::uint64_t drops_ = 0;  // drops taken so far
