@@ -113,6 +113,13 @@ void TParser::Refill() {
   buffer[scan_end_] = kStopMark;
 }
 
+std::size_t TParser::SkipOtherBlanks(const std::uint8_t* buffer, std::size_t p,
+                                     std::int32_t& line) {
+  for (; static_cast<std::uint8_t>(buffer[p] - 1) < kLastBlank; ++p)
+    if (buffer[p] == kLineFeed) line = NextLine(line);
+  return p;
+}
+
 void TParser::PassBlanks() {
   const std::uint8_t* const buffer = buffer_.get();
   for (;;) {

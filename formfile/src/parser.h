@@ -240,12 +240,12 @@ class TParser {
       p += 2;
       p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
     }
-    while (static_cast<std::uint8_t>(buffer[p] - 1) < ' ') {  // 1 to 32: any other blank
-      if (buffer[p] == '\n') line = NextLine(line);
-      ++p;
-    }
+    // Bytes 1 to 32: any other blank, seldom seen.
+    if (static_cast<std::uint8_t>(buffer[p] - 1) < ' ') p = SkipOtherBlanks(buffer, p, line);
     return p;
   }
+  // The rest of SkipBlanks, out of the way of the usual case.
+  static std::size_t SkipOtherBlanks(const std::uint8_t* buffer, std::size_t p, std::int32_t& line);
   // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
   static std::int32_t NextLine(std::int32_t line) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(line) + 1u);
