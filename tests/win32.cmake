@@ -53,7 +53,8 @@ gtest_discover_tests(win32port_test DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOC
 # at its windows through win32_probe, a Windows program of their own. They
 # skip (77) without an X display (scripts/test-windows gives them one).
 add_executable(win32_probe app/win32/win32_probe.cpp)
-target_link_libraries(win32_probe PRIVATE formfile::formfile user32 gdi32 vormflip_warnings)
+target_link_libraries(win32_probe PRIVATE formfile::formfile user32 gdi32 ole32 uuid
+                      vormflip_warnings)
 set(vormflip_wine_run ${PROJECT_SOURCE_DIR}/cmake/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
 add_test(NAME desktop_check_wine
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/desktop_check_wine.sh ${vormflip_wine_run}
@@ -94,3 +95,26 @@ add_test(NAME console_check_wine
                  $<TARGET_FILE:vormflip> $<TARGET_FILE:vormflip_console>
                  ${PROJECT_SOURCE_DIR}/examples/MainForm.dfm)
 set_tests_properties(console_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# The installer under Wine: installed into the build's prefix, used (the
+# verb, Send To, the console), replaced by an installer of the next version,
+# and removed. It changes the prefix for every program (PATH, Explorer's
+# keys), so it runs alone.
+if(TARGET vormflip_installer)
+  math(EXPR vormflip_next_patch "${PROJECT_VERSION_PATCH} + 1")
+  set(vormflip_next_version
+      ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${vormflip_next_patch})
+  vormflip_add_installer(vormflip_next_installer ${CMAKE_CURRENT_BINARY_DIR}/vormflip-next.msi
+                         ${vormflip_next_version})
+  add_test(NAME msi_check_wine
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/msi_check_wine.sh ${vormflip_wine_run}
+                   $<TARGET_FILE:win32_probe> ${PROJECT_BINARY_DIR}/vormflip.msi ${PROJECT_VERSION}
+                   ${PROJECT_BINARY_DIR}/app/windows/vormflip_installer-files
+                   ${CMAKE_CURRENT_BINARY_DIR}/vormflip-next.msi ${vormflip_next_version}
+                   ${PROJECT_SOURCE_DIR}/app/forms ${PROJECT_BINARY_DIR}/app/forms)
+  set_tests_properties(msi_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+else()
+  add_test(NAME msi_check_wine
+           COMMAND ${CMAKE_COMMAND} -E echo "skipped: no installer (wixl and msibuild, of msitools, are not installed)")
+  set_tests_properties(msi_check_wine PROPERTIES SKIP_REGULAR_EXPRESSION "skipped:")
+endif()

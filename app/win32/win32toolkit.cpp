@@ -23,7 +23,10 @@ TWin32Toolkit::TWin32Toolkit()
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = TWin32Window::Procedure;
   window_class.hInstance = ::GetModuleHandleW(nullptr);
-  window_class.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's icon (app/windows/vormflip.rc), the small one taken from
+  // the same group; a program built without it (the tests) has the system's.
+  window_class.hIcon = ::LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(1));
+  if (window_class.hIcon == nullptr) window_class.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = TWin32Window::kClassName;
   // Registered once per process; a second toolkit finds it there.

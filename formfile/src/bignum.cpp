@@ -61,6 +61,18 @@ std::uint64_t DivideWidePortable(std::uint64_t high, std::uint64_t low, std::uin
   return quotient_high << 32 | quotient_low;
 }
 
+Bignum::Bignum(const Bignum& other) : used_(other.used_) {
+  for (int i = 0; i < used_; ++i)
+    limbs_[static_cast<std::size_t>(i)] = other.limbs_[static_cast<std::size_t>(i)];
+}
+
+Bignum& Bignum::operator=(const Bignum& other) {
+  used_ = other.used_;
+  for (int i = 0; i < used_; ++i)
+    limbs_[static_cast<std::size_t>(i)] = other.limbs_[static_cast<std::size_t>(i)];
+  return *this;
+}
+
 void Bignum::AssignUInt64(std::uint64_t value) {
   limbs_[0] = value;
   used_ = value == 0 ? 0 : 1;
@@ -121,12 +133,94 @@ void Bignum::MultiplyByUInt64(std::uint64_t factor) {
   }
 }
 
-void Bignum::MultiplyByPowerOfFive(int exponent) {
+void Bignum::Add(const Bignum& other) {
+  const int longer = used_ > other.used_ ? used_ : other.used_;
+  Reserve(longer + 1);
+  std::uint64_t carry = 0;
+  for (int i = 0; i < longer; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    const std::uint64_t mine = i < used_ ? limbs_[index] : 0;
+    const std::uint64_t theirs = i < other.used_ ? other.limbs_[index] : 0;
+    const std::uint64_t sum = mine + theirs;
+    const std::uint64_t total = sum + carry;
+    carry = (sum < mine ? 1u : 0u) + (total < sum ? 1u : 0u);
+    limbs_[index] = total;
+  }
+  used_ = longer;
+  if (carry != 0) limbs_[static_cast<std::size_t>(used_++)] = carry;
+}
+
+void Bignum::Subtract(const Bignum& other) { SubtractTimes(other, 1); }
+
+void Bignum::MultiplyBy(const Bignum& factor) {
+  if (used_ == 0 || factor.used_ == 0) {
+    used_ = 0;
+    return;
+  }
+  const int size = used_ + factor.used_;
+  Reserve(size);
+  Bignum product;
+  for (int i = 0; i < size; ++i) product.limbs_[static_cast<std::size_t>(i)] = 0;
+  for (int i = 0; i < used_; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < factor.used_; ++j) {
+      // a * b + c + d stays below 2^128 for 64-bit a, b, c and d.
+      Wide sum = MultiplyWide(limbs_[static_cast<std::size_t>(i)],
+                              factor.limbs_[static_cast<std::size_t>(j)]);
+      std::uint64_t& target = product.limbs_[static_cast<std::size_t>(i + j)];
+      sum.low += carry;
+      sum.high += sum.low < carry ? 1 : 0;
+      sum.low += target;
+      sum.high += sum.low < target ? 1 : 0;
+      target = sum.low;
+      carry = sum.high;
+    }
+    product.limbs_[static_cast<std::size_t>(i + factor.used_)] = carry;
+  }
+  product.used_ = size;
+  product.Clamp();
+  *this = product;
+}
+
+namespace {
+
+constexpr int kPowerOfFiveStep = 256;
+constexpr int kPowersOfFiveKept = 20;  // 5^256 .. 5^5120
+
+void MultiplyBySmallPowerOfFive(Bignum& value, int exponent) {
   constexpr std::uint64_t kFiveTo27 = 7450580596923828125ull;  // the largest power in 64 bits
-  for (; exponent >= 27; exponent -= 27) MultiplyByUInt64(kFiveTo27);
+  for (; exponent >= 27; exponent -= 27) value.MultiplyByUInt64(kFiveTo27);
   std::uint64_t factor = 1;
   for (; exponent > 0; --exponent) factor *= 5;
-  if (factor != 1) MultiplyByUInt64(factor);
+  if (factor != 1) value.MultiplyByUInt64(factor);
+}
+
+// 5^(256 * multiple), for 1 <= multiple <= kPowersOfFiveKept.
+const Bignum& KeptPowerOfFive(int multiple) {
+  static const std::array<Bignum, kPowersOfFiveKept> powers = [] {
+    std::array<Bignum, kPowersOfFiveKept> table;
+    Bignum power(1);
+    for (Bignum& entry : table) {
+      MultiplyBySmallPowerOfFive(power, kPowerOfFiveStep);
+      entry = power;
+    }
+    return table;
+  }();
+  return powers[static_cast<std::size_t>(multiple - 1)];
+}
+
+}  // namespace
+
+void Bignum::MultiplyByPowerOfFive(int exponent) {
+  // Building 5^4950 from 5^27 would take 183 multiplications of a growing
+  // number; one of the kept powers leaves at most ten.
+  const int multiple = exponent / kPowerOfFiveStep < kPowersOfFiveKept ? exponent / kPowerOfFiveStep
+                                                                       : kPowersOfFiveKept;
+  if (multiple > 0) {
+    MultiplyBy(KeptPowerOfFive(multiple));
+    exponent -= multiple * kPowerOfFiveStep;
+  }
+  MultiplyBySmallPowerOfFive(*this, exponent);
 }
 
 void Bignum::NormalizeWith(Bignum& companion) {

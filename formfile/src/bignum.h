@@ -72,6 +72,10 @@ class Bignum {
 
   Bignum() = default;
   explicit Bignum(std::uint64_t value) { AssignUInt64(value); }
+  // Copies only the limbs in use: most values are a few limbs of a large
+  // array.
+  Bignum(const Bignum& other);
+  Bignum& operator=(const Bignum& other);
 
   void AssignUInt64(std::uint64_t value);
   // The number of significant bits (0 for zero).
@@ -79,6 +83,13 @@ class Bignum {
 
   void ShiftLeft(int bits);
   void MultiplyByUInt64(std::uint64_t factor);
+  // Schoolbook multiplication, for a factor of a few limbs or a single one.
+  void MultiplyBy(const Bignum& factor);
+  void Add(const Bignum& other);
+  // Requires other <= *this.
+  void Subtract(const Bignum& other);
+  // Large powers come from a table of 5^256, 5^512, ... 5^5120, computed
+  // exactly on first use.
   void MultiplyByPowerOfFive(int exponent);
 
   // Makes the top limb of *this have its top bit set and shifts `companion`

@@ -162,10 +162,8 @@ Wide ShiftRightSticky(const Wide& value, int shift, bool& sticky) {
   return {value.high >> shift, value.low >> shift | value.high << (64 - shift)};
 }
 
-// Rounds significand * 2^(exponent - 127), plus something below its last bit
-// when `sticky`, to the nearest extended value, ties to even. The significand
-// has its top bit set. Results below the normal range are shifted into the
-// denormal position first, so that they too are rounded only once.
+}  // namespace
+
 Extended RoundAndPack(bool negative, int exponent, Wide significand, bool sticky,
                       ExtendedFlags& flags) {
   int biased = exponent + Extended::kExponentBias;
@@ -193,6 +191,8 @@ Extended RoundAndPack(bool negative, int exponent, Wide significand, bool sticky
   }
   return Extended(negative, static_cast<std::uint16_t>(biased), result);
 }
+
+namespace {
 
 Extended Pack(const Operand& x, ExtendedFlags& flags) {
   return RoundAndPack(x.negative, x.exponent, {x.significand, 0}, false, flags);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bignum.h"
+
 namespace formfile {
 
 class Extended {
@@ -69,6 +71,15 @@ struct ExtendedFlags {
 Extended Multiply(const Extended& a, const Extended& b, ExtendedFlags& flags);
 Extended Divide(const Extended& a, const Extended& b, ExtendedFlags& flags);
 Extended Add(const Extended& a, const Extended& b, ExtendedFlags& flags);
+
+// Rounds significand * 2^(exponent - 127), plus something below its last bit
+// when `sticky`, to the nearest extended value, ties to even, as the three
+// operations above round their exact results. The significand has its top bit
+// set. Results below the normal range are shifted into the denormal position
+// first, so that they too are rounded only once; overflow gives an infinity
+// and sets `overflow`.
+Extended RoundAndPack(bool negative, int exponent, Wide significand, bool sticky,
+                      ExtendedFlags& flags);
 
 // The extended value nearest to 10^n, for 0 <= n <= 4608 (std::out_of_range
 // otherwise). The table is computed exactly on first use.

@@ -316,20 +316,10 @@ std::string FloatText(const Extended& value, char decimal_point) {
   return std::string(text.data(), length);
 }
 
-// Every step rounds to the nearest extended value; overflow and invalid
-// operations are collected and fail the whole text at the end. While the
-// digits read so far form an integer below 2^64 they are kept in a plain
-// integer: multiplying by ten and adding a digit are then exact, so the
-// result is the same as the extended steps would give.
-namespace {
-
-// Most float texts are short decimals: a sign perhaps, digits with one "."
-// among them or none, nineteen digits at most, nothing else ("1.2",
-// "-0.75"). Their digits make an integer below 2^64 and they have at most 19
-// fraction digits, so the full parse below computes them as that exact
-// integer divided once by the exact 10^(fraction digits): this does the same
-// in one pass. False, with `value` untouched, for any other text (blanks, an
-// exponent, more digits, no digit at all), which the full parse then takes.
+// Most float texts are short decimals: their digits make an integer below
+// 2^64 and they have at most 19 fraction digits, so the full parse of
+// ParseFloat computes them as that exact integer divided once by the exact
+// 10^(fraction digits): this does the same in one pass.
 bool ParseShortDecimal(std::string_view text, Extended& value) {
   const std::size_t size = text.size();
   std::size_t i = 0;
@@ -361,8 +351,11 @@ bool ParseShortDecimal(std::string_view text, Extended& value) {
   return true;
 }
 
-}  // namespace
-
+// Every step rounds to the nearest extended value; overflow and invalid
+// operations are collected and fail the whole text at the end. While the
+// digits read so far form an integer below 2^64 they are kept in a plain
+// integer: multiplying by ten and adding a digit are then exact, so the
+// result is the same as the extended steps would give.
 Extended ParseFloat(std::string_view text, char decimal_point) {
   // Only with "." as the decimal point, the one of every conversion.
   if (Extended value; decimal_point == '.' && ParseShortDecimal(text, value)) return value;

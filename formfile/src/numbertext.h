@@ -40,4 +40,11 @@ bool IsDecimalBeyond32Bits(std::string_view text);
 // allowed. EConvertError "'%s' is not a valid floating point value".
 Extended ParseFloat(std::string_view text, char decimal_point = '.');
 
+// A short decimal: a sign perhaps, digits with one "." among them or none,
+// nineteen digits at most, nothing else ("1.2", "-0.75"); sets `value` to
+// the extended value nearest to it (one rounding, ties to even), which is
+// also what ParseFloat gives. False, with `value` untouched, for any other
+// text (blanks, an exponent, more digits, no digit at all).
+bool ParseShortDecimal(std::string_view text, Extended& value);
+
 }  // namespace formfile

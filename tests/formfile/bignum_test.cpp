@@ -152,6 +152,115 @@ TEST(Bignum, Compare) {
   }
 }
 
+// Each row is a + b = sum with the three values built apart; the sum is
+// checked both ways round, and each difference sum - a, sum - b.
+TEST(Bignum, AddAndSubtract) {
+  struct Row {
+    const char* name;
+    Value a, b, sum;
+  };
+  const Row rows[] = {
+      {"the carry makes a new limb", {{18446744073709551615ull}, 0, 0}, {}, {{}, 0, 64}},
+      {"zero added", {{0u}, 0, 0}, {{}, 100, 129}, {{}, 100, 129}},
+      {"10^30 twice", {{}, 30, 30}, {{}, 30, 30}, {{2u}, 30, 30}},
+      {"shorter to longer, the carry ends inside",
+       {{}, 100, 129},
+       {{}, 100, 128},
+       {{3u}, 100, 128}},
+      // 2^128 - 1 = (2^64 - 1) * (2^64 + 1) = (2^64 - 1) * 274177 * 67280421310721
+      {"the low limb filled, no carry",
+       {{18446744073709551615ull}, 0, 64},
+       {{18446744073709551615ull}, 0, 0},
+       {{18446744073709551615ull, 274177u, 67280421310721ull}, 0, 0}},
+      {"a carry through two limbs",
+       {{18446744073709551615ull, 274177u, 67280421310721ull}, 0, 0},
+       {},
+       {{}, 0, 128}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bignum a_plus_b = Build(row.a);
+    a_plus_b.Add(Build(row.b));
+    EXPECT_EQ(Compare(a_plus_b, Build(row.sum)), 0);
+    Bignum b_plus_a = Build(row.b);
+    b_plus_a.Add(Build(row.a));
+    EXPECT_EQ(Compare(b_plus_a, Build(row.sum)), 0);
+    Bignum sum_minus_a = Build(row.sum);
+    sum_minus_a.Subtract(Build(row.a));
+    EXPECT_EQ(Compare(sum_minus_a, Build(row.b)), 0);
+    Bignum sum_minus_b = Build(row.sum);
+    sum_minus_b.Subtract(Build(row.b));
+    EXPECT_EQ(Compare(sum_minus_b, Build(row.a)), 0);
+  }
+}
+
+TEST(Bignum, BorrowAndCarryThroughEveryLimb) {
+  Bignum x = Build({{}, 0, 192});
+  x.Subtract(Bignum(1));  // 2^192 - 1: three limbs of ones
+  EXPECT_EQ(x.BitLength(), 192);
+  Bignum ones = Build({{18446744073709551615ull}, 0, 0});
+  EXPECT_GT(Compare(x, ones), 0);
+  x.Add(Bignum(1));
+  EXPECT_EQ(Compare(x, Build({{}, 0, 192})), 0);
+  x.Subtract(Build({{}, 0, 192}));
+  EXPECT_EQ(x.BitLength(), 0);
+}
+
+// Each row is a * b = product, built apart; the big powers of five come
+// from the kept table and are checked against products of small factors.
+TEST(Bignum, MultiplyBy) {
+  struct Row {
+    const char* name;
+    Value a, b, product;
+  };
+  const Row rows[] = {
+      {"by zero", {{}, 100, 129}, {{0u}, 0, 0}, {{0u}, 0, 0}},
+      {"zero by", {{0u}, 0, 0}, {{}, 100, 129}, {{0u}, 0, 0}},
+      {"one limb each, carried into a second",
+       {{18446744073709551615ull}, 0, 0},
+       {{18446744073709551615ull}, 0, 0},
+       {{18446744073709551615ull, 18446744073709551615ull}, 0, 0}},
+      {"many limbs by many", {{7u}, 300, 5}, {{3u}, 500, 200}, {{21u}, 800, 205}},
+      {"(2^128 - 1)^2, every carry",
+       {{18446744073709551615ull, 274177u, 67280421310721ull}, 0, 0},
+       {{18446744073709551615ull, 274177u, 67280421310721ull}, 0, 0},
+       {{18446744073709551615ull, 274177u, 67280421310721ull, 18446744073709551615ull, 274177u,
+         67280421310721ull},
+        0,
+        0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bignum product = Build(row.a);
+    product.MultiplyBy(Build(row.b));
+    EXPECT_EQ(Compare(product, Build(row.product)), 0);
+  }
+}
+
+TEST(Bignum, LargePowersOfFiveAsRepeatedFactors) {
+  for (const int exponent : {255, 256, 257, 511, 512, 1000, 4951, 5120, 5300}) {
+    SCOPED_TRACE(exponent);
+    Bignum kept(3);
+    kept.MultiplyByPowerOfFive(exponent);
+    Bignum repeated(3);
+    for (int i = 0; i < exponent; ++i) repeated.MultiplyByUInt64(5);
+    EXPECT_EQ(Compare(kept, repeated), 0);
+  }
+}
+
+TEST(Bignum, CopiesAreIndependent) {
+  const Bignum original = Build({{}, 100, 129});
+  Bignum copy = original;
+  EXPECT_EQ(Compare(copy, original), 0);
+  copy.MultiplyByUInt64(3);
+  EXPECT_EQ(Compare(original, Build({{}, 100, 129})), 0);
+  // Assigning a shorter value leaves nothing of the longer one behind.
+  copy = Bignum(7);
+  EXPECT_EQ(Small(copy), 7u);
+  copy = original;
+  EXPECT_EQ(Compare(copy, original), 0);
+}
+
 // NormalizeWith shifts both by the divisor's leading zeros; DivideModulo then
 // leaves the remainder of the shifted values.
 TEST(Bignum, DivideModulo) {

@@ -17,9 +17,15 @@
 //   win32_probe start-minimised PROGRAM ARGUMENT...
 //                                   starts a program asking for show state 7 (minimised, not
 //                                   activated), as a shortcut set to "Minimised" does
+//   win32_probe run COMMAND-LINE    starts the program the command line names first, with
+//                                   the command line as it stands, as Explorer starts a verb
+//   win32_probe shortcut FILE.lnk   a shortcut's target and its arguments, a line each
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
@@ -195,10 +201,34 @@ bool Grab(const char* file, HWND window) {
   return out.good();
 }
 
+// A shortcut's target and arguments, read as Explorer reads them.
+bool PrintShortcut(const char* file) {
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
+  bool read = false;
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+    IPersistFile* persisted = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persisted)))) {
+      wchar_t target[MAX_PATH] = {};
+      wchar_t arguments[INFOTIPSIZE] = {};
+      read = SUCCEEDED(persisted->Load(Wide(file).c_str(), STGM_READ)) &&
+             SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+             SUCCEEDED(link->GetArguments(arguments, INFOTIPSIZE));
+      if (read) Print(std::wstring(target) + L"\n" + arguments + L"\n");
+      persisted->Release();
+    }
+    link->Release();
+  }
+  ::CoUninitialize();
+  return read;
+}
+
 int Usage() {
   std::fputs(
       "usage: win32_probe window|box|visible TITLE | geometry|client-origin|topmost|enabled|"
-      "log|text|close|press|restore HWND | grab FILE [HWND]\n",
+      "log|text|close|press|restore HWND | grab FILE [HWND] | "
+      "start-minimised PROGRAM ARGUMENT... | run COMMAND-LINE | shortcut FILE\n",
       stderr);
   return 2;
 }
@@ -231,6 +261,19 @@ int main(int argc, char** argv) {
     ::CloseHandle(process.hProcess);
     return 0;
   }
+  if (command == "run") {
+    std::wstring command_line = Wide(argv[2]);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process))
+      return 1;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return 0;
+  }
+  if (command == "shortcut") return PrintShortcut(argv[2]) ? 0 : 1;
   const HWND window = Handle(argv[2]);
   if (!::IsWindow(window)) return 1;
   if (command == "geometry") {

@@ -1,0 +1,219 @@
+#include "exactnumber.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "exactdecimal.h"
+#include "formfile/errors.h"
+#include "numbertext.h"
+
+namespace formfile {
+
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "singles and doubles are the IEEE formats of the form stream");
+
+namespace {
+
+[[noreturn]] void InvalidFloat(std::string_view text) {
+  throw EConvertError(FormatMessage(messages::kInvalidFloat, text));
+}
+
+// Exponents are read up to this magnitude; any more lies far beyond every
+// range whatever the digits, so it need not be told apart.
+constexpr std::int64_t kExponentCap = 100000000000000000;  // 10^17
+
+// A float text in ParseFloat's syntax taken apart: leading spaces, a sign,
+// digits with one "." among or after them (a "." alone counts as a number),
+// "E" or "e" with a sign and digits (none at all: 0), trailing spaces.
+// False when the text is anything else.
+bool ScanFloatText(std::string_view text, bool& negative, DecimalDigits& decimal) {
+  const std::size_t size = text.size();
+  auto is_digit = [&](std::size_t at) { return at < size && text[at] >= '0' && text[at] <= '9'; };
+  std::size_t i = 0;
+  while (i < size && text[i] == ' ') ++i;
+  negative = false;
+  if (i < size && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t begin = i;
+  while (is_digit(i)) ++i;
+  const std::size_t point_at = i;  // the ".", or the end of the digits when there is none
+  if (i < size && text[i] == '.') {
+    ++i;
+    while (is_digit(i)) ++i;
+  }
+  const std::size_t end = i;
+  if (end == begin) return false;
+  std::int64_t exponent = 0;
+  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    bool exponent_negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+      exponent_negative = text[i] == '-';
+      ++i;
+    }
+    for (; is_digit(i); ++i)
+      if (exponent < kExponentCap) exponent = exponent * 10 + (text[i] - '0');
+    if (exponent_negative) exponent = -exponent;
+  }
+  while (i < size && text[i] == ' ') ++i;
+  if (i != size) return false;
+
+  std::size_t first = begin;
+  while (first < end && (text[first] == '0' || text[first] == '.')) ++first;
+  decimal = DecimalDigits();
+  if (first == end) return true;  // a zero
+  std::size_t last = end;         // after the last digit that is not 0
+  while (text[last - 1] == '0' || text[last - 1] == '.') --last;
+  const bool point_inside = point_at > first && point_at < last;
+  decimal.digits = text.substr(first, last - first);
+  decimal.count = static_cast<std::int64_t>(last - first) - (point_inside ? 1 : 0);
+  decimal.point = first < point_at ? static_cast<std::int64_t>(point_at - first)
+                                   : -static_cast<std::int64_t>(first - point_at - 1);
+  decimal.point += exponent;
+  return true;
+}
+
+// FloatText's layout of 0.d1...dn * 10^point, with d1 and dn not 0 (no
+// digits for a zero): 12.5, 100, 0.0001, 1E-5, 1.5E15, -1.23456789012346E17.
+std::string LayOutFloat(bool negative, std::string_view digits, int point, WholeFloats whole) {
+  std::string text;
+  text.reserve(32);
+  if (negative) text += '-';
+  const auto count = static_cast<int>(digits.size());
+  if (count == 0) {
+    text += '0';
+  } else if (point > 15 || point < -3) {
+    text += digits[0];
+    if (count > 1) {
+      text += '.';
+      text.append(digits.substr(1));
+    }
+    text += 'E';
+    text += std::to_string(point - 1);
+    return text;
+  } else if (point <= 0) {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-point), '0');
+    text.append(digits);
+    return text;
+  } else if (count > point) {
+    text.append(digits.substr(0, static_cast<std::size_t>(point)));
+    text += '.';
+    text.append(digits.substr(static_cast<std::size_t>(point)));
+    return text;
+  } else {
+    text.append(digits);
+    text.append(static_cast<std::size_t>(point - count), '0');
+  }
+  if (whole == WholeFloats::PointZero) text += ".0";
+  return text;
+}
+
+// The shortest digits of std::to_chars, which reads them back by
+// std::from_chars's correct rounding, laid out as FloatText does.
+template <typename Float>
+std::string IeeeText(Float value, WholeFloats whole) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return "INF";
+  const bool negative = std::signbit(value);
+  if (value == 0) return LayOutFloat(negative, {}, 0, whole);
+  // d.ddde+x or de-x: at most 17 digits, the point, "e", a sign and 3 digits.
+  std::array<char, 32> written;
+  const char* const end = std::to_chars(written.data(), written.data() + written.size(),
+                                        negative ? -value : value, std::chars_format::scientific)
+                              .ptr;
+  std::array<char, 20> digits;
+  std::size_t count = 0;
+  const char* at = written.data();
+  for (; *at != 'e'; ++at)
+    if (*at != '.') digits[count++] = *at;
+  ++at;
+  if (*at == '+') ++at;
+  int exponent = 0;
+  std::from_chars(at, end, exponent);
+  return LayOutFloat(negative, std::string_view(digits.data(), count), exponent + 1, whole);
+}
+
+// The decimal exponents beyond which no single or double needs computing,
+// with room to spare (a double lies between 4.9E-324 and 1.8E308).
+constexpr std::int64_t kIeeeOverflowPoint = 400;
+constexpr std::int64_t kIeeeZeroPoint = -400;
+
+// Every midpoint between two doubles has at most 767 significant digits, so
+// the first 800 digits with a 1 after them for any that follow round as the
+// whole decimal does.
+constexpr std::int64_t kIeeeDigits = 800;
+
+// std::from_chars on the significant digits and an exponent, within a
+// buffer's size whatever the text's.
+template <typename Float>
+Float ParseIeee(std::string_view text) {
+  bool negative = false;
+  DecimalDigits decimal;
+  if (!ScanFloatText(text, negative, decimal)) InvalidFloat(text);
+  Float magnitude = 0;
+  if (decimal.count != 0 && decimal.point >= kIeeeZeroPoint) {
+    if (decimal.point > kIeeeOverflowPoint) InvalidFloat(text);
+    std::array<char, kIeeeDigits + 32> buffer;
+    std::size_t length = 0;
+    for (const char c : decimal.digits) {
+      if (length == kIeeeDigits) break;
+      if (c != '.') buffer[length++] = c;
+    }
+    if (decimal.count > static_cast<std::int64_t>(length)) buffer[length++] = '1';
+    const auto written = static_cast<std::int64_t>(length);
+    buffer[length++] = 'e';
+    char* const end = std::to_chars(buffer.data() + length, buffer.data() + buffer.size(),
+                                    decimal.point - written)
+                          .ptr;
+    const std::from_chars_result read = std::from_chars(buffer.data(), end, magnitude);
+    // Out of range both ways: an overflow, and an underflow to zero (which
+    // leaves the value as it was).
+    if (read.ec == std::errc::result_out_of_range) {
+      if (decimal.point > 0) InvalidFloat(text);
+      magnitude = 0;
+    }
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+std::string FloatTextExact(const Extended& value, WholeFloats whole) {
+  if (value.BiasedExponent() == Extended::kExponentMask)
+    return value.Significand() >> 48 == 0x8000 ? "INF" : "NAN";
+  if (value.Significand() == 0) return LayOutFloat(value.Negative(), {}, 0, whole);
+  const ShortestDecimal shortest = ShortestDigits(value);
+  return LayOutFloat(
+      value.Negative(),
+      std::string_view(shortest.digits.data(), static_cast<std::size_t>(shortest.count)),
+      shortest.point, whole);
+}
+
+Extended ParseFloatExact(std::string_view text) {
+  // Short decimals are a single rounding already.
+  if (Extended value; ParseShortDecimal(text, value)) return value;
+  bool negative = false;
+  DecimalDigits decimal;
+  if (!ScanFloatText(text, negative, decimal)) InvalidFloat(text);
+  ExtendedFlags flags;
+  const Extended value = NearestExtended(negative, decimal, flags);
+  if (flags.overflow) InvalidFloat(text);
+  return value;
+}
+
+std::string SingleText(float value, WholeFloats whole) { return IeeeText(value, whole); }
+std::string DoubleText(double value, WholeFloats whole) { return IeeeText(value, whole); }
+
+float ParseSingle(std::string_view text) { return ParseIeee<float>(text); }
+double ParseDouble(std::string_view text) { return ParseIeee<double>(text); }
+
+}  // namespace formfile
