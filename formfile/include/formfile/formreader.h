@@ -117,8 +117,9 @@ class TFormReader {
   // (Exception::Place, byte offsets in the input): EReadError "Invalid
   // property value" at a tag that is no value there, "Stream read error" where
   // the input ran out, "Nesting too deep" past the levels the conversions
-  // take; EOutOfMemory for a string that does not fit in memory. After
-  // EndOfForm the input stands just after the form stream.
+  // take; EOutOfMemory for a string that does not fit in memory. After a
+  // failure the reader can only be dropped. After EndOfForm the input stands
+  // just after the form stream.
   FormEvent Next();
 
   // The head of the object of the last Object event.
