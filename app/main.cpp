@@ -68,13 +68,13 @@ int StartDesktop(char* program, const std::vector<std::string>& paths) {
 
 int main(int argc, char** argv) {
   vormflip::HoldClosedStandardStreams();
-  vormflip::InitSettingsFromSystem();
+  const vormflip::TSystemSettings settings = vormflip::ReadSystemSettings();
   static char default_name[] = "vormflip";
   char* const program = argc > 0 ? argv[0] : default_name;
   const vormflip::TCommandLine command =
       vormflip::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (command.mode != vormflip::TCommandLine::Mode::Desktop) {
-    return vormflip::RunCommandLine(command);
+    return vormflip::RunCommandLine(command, settings);
   }
   if (!DisplayAvailable()) {
     std::fputs(

@@ -14,12 +14,12 @@
 #include "app/win32/win32desktop.h"
 
 int main() {
-  vormflip::InitSettingsFromSystem();
+  const vormflip::TSystemSettings settings = vormflip::ReadSystemSettings();
   const vormflip::TCommandLine command =
       vormflip::ParseCommandLine(vormflip::ProgramArguments(0, nullptr));
   if (command.mode != vormflip::TCommandLine::Mode::Desktop) {
     vormflip::AttachParentConsole();
-    return vormflip::RunCommandLine(command);
+    return vormflip::RunCommandLine(command, settings);
   }
-  return vormflip::RunWin32Desktop(command.paths);
+  return vormflip::RunWin32Desktop(command.paths, settings);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formfile/errors.h"
+#include "formfile/options.h"
 #include "formfile/stream.h"
 
 namespace fuzzing {
@@ -20,14 +21,17 @@ struct Outcome {
   const char* failure = "";  // "stream", "parser", "convert", "memory"
 };
 
+// One of the library's conversions, run with the default options.
+using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output,
+                             const formfile::TConvertOptions& options);
+
 // Runs a conversion; an undocumented failure aborts.
-inline Outcome Run(void (*conversion)(formfile::TStream&, formfile::TStream&),
-                   const std::string& input) {
+inline Outcome Run(TConversion conversion, const std::string& input) {
   formfile::TMemoryStream in, out;
   in.WriteBuffer(input.data(), input.size());
   in.SetPosition(0);
   try {
-    conversion(in, out);
+    conversion(in, out, {});
   } catch (const formfile::EStreamError&) {
     return {std::nullopt, "stream"};
   } catch (const formfile::EParserError&) {
@@ -44,9 +48,7 @@ inline Outcome Run(void (*conversion)(formfile::TStream&, formfile::TStream&),
 }
 
 // The output, or nothing when the conversion failed with a documented kind.
-inline std::optional<std::string> Convert(void (*conversion)(formfile::TStream&,
-                                                             formfile::TStream&),
-                                          const std::string& input) {
+inline std::optional<std::string> Convert(TConversion conversion, const std::string& input) {
   return Run(conversion, input).output;
 }
 

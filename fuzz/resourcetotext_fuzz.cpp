@@ -1,11 +1,14 @@
 // Any bytes as a form resource file: the conversion either succeeds or fails
 // with a documented kind, and a text it writes converts back to a form
 // resource file whose stream is the input's, in the encodings that the text
-// form writes (see canonical_stream.h).
+// form writes (see canonical_stream.h). The form reader reads the same
+// bytes to the end, or fails as the conversion fails, where it fails.
 #include <cstdint>
 
 #include "canonical_stream.h"
 #include "formfile/binarytotext.h"
+#include "formfile/errors.h"
+#include "formfile/formreader.h"
 #include "formfile/texttobinary.h"
 #include "harness.h"
 #include "resourceheader.h"
@@ -21,10 +24,51 @@ std::string FormStream(const std::string& resource) {
   return resource.substr(static_cast<std::size_t>(whole.Position()));
 }
 
+// How reading `input` ended: an empty message when it did not fail.
+struct Ending {
+  std::string message;
+  formfile::TFailurePlace place;
+  bool operator==(const Ending&) const = default;
+};
+
+template <typename Read>
+Ending EndingOf(const std::string& input, Read&& read) {
+  formfile::TMemoryStream stream;
+  stream.WriteBuffer(input.data(), input.size());
+  stream.SetPosition(0);
+  try {
+    read(stream);
+  } catch (const formfile::EStreamError& error) {
+    return {error.Message(), error.Place()};
+  } catch (const formfile::EOutOfMemory& error) {
+    return {error.Message(), error.Place()};
+  }
+  return {};
+}
+
+// Only the text form's own refusals (names it cannot carry, a root class
+// name the resource header cannot hold) are the conversion's alone.
+void CheckTheReaderAgrees(const std::string& input) {
+  const Ending converted = EndingOf(input, [](formfile::TStream& in) {
+    formfile::TMemoryStream text;
+    formfile::ResourceToText(in, text);
+  });
+  if (converted.message == formfile::messages::kInvalidName ||
+      converted.message == formfile::messages::kClassNameTooLong)
+    return;
+  const Ending read = EndingOf(input, [](formfile::TStream& in) {
+    formfile::TFormReader reader(in);
+    while (reader.Next() != formfile::FormEvent::EndOfForm) {
+    }
+  });
+  fuzzing::Check(read == converted, "the form reader fails as the conversion fails");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
+  CheckTheReaderAgrees(input);
   const auto text = fuzzing::Convert(formfile::ResourceToText, input);
   if (!text) return 0;
   fuzzing::Check(text->size() >= 5 && text->compare(text->size() - 5, 5, "end\r\n") == 0,

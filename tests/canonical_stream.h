@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "formfile/settings.h"
 #include "littleendian.h"
 #include "numbertext.h"
 #include "reader.h"
@@ -60,7 +59,6 @@ class CanonicalStream {
         writer_.EmitInteger(reader_.FetchInteger());
         break;
       case ValueTag::Extended: {
-        formfile::DecimalPointGuard point;
         const std::string text = formfile::FloatText(reader_.FetchFloat());
         // The text is read back as a name, an integer or a float by its shape.
         if (text == "INF" || text == "NAN") {

@@ -11,7 +11,7 @@
 
 namespace vormflip {
 
-// Converts each path with ConvertPath, `jobs` of them at once (one after
+// Converts each path with ConvertPath and the settings, `jobs` of them at once (one after
 // another for 1), and hands each outcome to `report` in the order of the
 // paths, one call at a time, as soon as it and every one before it are known
 // (from whichever converting thread finds it so; the calling thread is one
@@ -21,7 +21,7 @@ namespace vormflip {
 // spelling: "x.txt" and "./x.txt", through a linked folder; or, for inputs,
 // through a link to the same file) waits until that one is done, so that
 // the outcomes are those of converting the paths one after another.
-void ConvertBatch(const std::vector<std::string>& paths, int jobs,
+void ConvertBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings,
                   const std::function<void(std::size_t index, const TOutcome&)>& report);
 
 }  // namespace vormflip

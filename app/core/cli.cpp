@@ -44,12 +44,12 @@ int OutputFailed() {
   return kExitFailure;
 }
 
-int RunBatch(const std::vector<std::string>& paths, int jobs) {
+int RunBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings) {
   const bool colours = OutputTakesColours();
   bool all_succeeded = true;
   bool output_taken = true;
   // A bad text form does not stop a batch here: its line carries the message.
-  ConvertBatch(paths, jobs, [&](std::size_t index, const TOutcome& outcome) {
+  ConvertBatch(paths, jobs, settings, [&](std::size_t index, const TOutcome& outcome) {
     const std::string& path = paths[index];
     output_taken = WriteOutput(CommandLineResultLine(path, outcome, colours)) && output_taken;
     // A conversion that stopped somewhere in the file also says where, on
@@ -134,7 +134,7 @@ void ReportFailure(const std::string& file, const formfile::Exception& error,
 // ">> out.dfm") receives nothing before the whole text has been read and the
 // form is complete in memory; with --to-text it keeps the text written up to
 // the failure.
-int RunConversion(const std::string& file, bool to_text) {
+int RunConversion(const std::string& file, bool to_text, const formfile::TConvertOptions& options) {
   TInput input;
   try {
     input = OpenInput(file);
@@ -157,9 +157,9 @@ int RunConversion(const std::string& file, bool to_text) {
       if (to_text ? kind == TStart::Other : kind == TStart::FormResource) {
         CopyThrough(*input.stream, output);
       } else if (to_text) {
-        formfile::ResourceToText(*input.stream, output);
+        formfile::ResourceToText(*input.stream, output, options);
       } else {
-        formfile::TextToResource(*input.stream, output);
+        formfile::TextToResource(*input.stream, output, options);
       }
       output.Flush();
     } catch (...) {
@@ -208,7 +208,7 @@ class TTextOutput : public formfile::THandleStream {
 // the status stays 0, so that one damaged form never hides the rest of a
 // history. A file that cannot be read at all fails, and so does a text that
 // cannot be written: git would keep an empty text for the form.
-int RunTextConversion(const std::string& file) {
+int RunTextConversion(const std::string& file, const formfile::TConvertOptions& options) {
   TInput input;
   try {
     input = OpenInput(file);
@@ -220,7 +220,7 @@ int RunTextConversion(const std::string& file) {
   TTextOutput output;
   try {
     if (StartOf(*input.stream) == TStart::FormResource) {
-      formfile::ResourceToText(*input.stream, output);
+      formfile::ResourceToText(*input.stream, output, options);
     } else {
       CopyThrough(*input.stream, output);
     }
@@ -247,18 +247,18 @@ int RunTextConversion(const std::string& file) {
 
 }  // namespace
 
-int RunCommandLine(const TCommandLine& command) {
+int RunCommandLine(const TCommandLine& command, const TSystemSettings& settings) {
   switch (command.mode) {
     case TCommandLine::Mode::Desktop:
       break;  // not a command-line mode
     case TCommandLine::Mode::Batch:
-      return RunBatch(command.paths, command.jobs);
+      return RunBatch(command.paths, command.jobs, settings);
     case TCommandLine::Mode::ToText:
-      return RunConversion(command.paths.front(), true);
+      return RunConversion(command.paths.front(), true, settings.options);
     case TCommandLine::Mode::ToDfm:
-      return RunConversion(command.paths.front(), false);
+      return RunConversion(command.paths.front(), false, settings.options);
     case TCommandLine::Mode::TextConv:
-      return RunTextConversion(command.paths.front());
+      return RunTextConversion(command.paths.front(), settings.options);
     case TCommandLine::Mode::Help:
       return WriteOutput(kUsage) ? kExitSuccess : OutputFailed();
     case TCommandLine::Mode::Version:

@@ -12,10 +12,10 @@
 namespace vormflip {
 
 int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::string> paths,
-               int show_state) {
+               int show_state, const TSystemSettings& settings) {
   try {
     TApplication application(toolkit, title);
-    TForm1 form1(application, std::move(paths));
+    TForm1 form1(application, std::move(paths), settings);
     TReportForm report_form(application);
     switch (show_state) {
       case kShowMaximized:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core/toolkit.h"
+#include "app/platform/system.h"
 
 namespace vormflip {
 
@@ -13,9 +14,10 @@ namespace vormflip {
 // as the start-up show state asks (kShowMaximized, kShowMinNoActive, or any
 // other for plain), and runs the message loop until the main window is closed;
 // returns the exit status. `paths` are converted when the main window is
-// first shown. When a window's stored settings cannot be applied, says so on
-// standard error and returns kExitFailure.
+// first shown, and every file with the system's settings. When a window's
+// stored settings cannot be applied, says so on standard error and returns
+// kExitFailure.
 int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::string> paths,
-               int show_state);
+               int show_state, const TSystemSettings& settings);
 
 }  // namespace vormflip

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
+#include "formfile/formreader.h"
 
 namespace vormflip {
 
@@ -138,7 +139,7 @@ std::string BinaryHint(std::string_view message, std::int64_t offset, formfile::
     const std::string tag_byte = BytesAt(input, offset, 1);
     const auto tag = tag_byte.empty() ? 0 : static_cast<unsigned char>(tag_byte[0]);
     // The value kinds that later versions added to the format.
-    if (tag >= 15 && tag <= 21)
+    if (tag >= formfile::kFirstLaterTag && tag <= formfile::kLastLaterTag)
       return "Value tag " + std::to_string(tag) + " is no value of this format: such values" +
              std::string(kLaterVersion);
   }

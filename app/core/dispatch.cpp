@@ -4,10 +4,9 @@
 
 #include "app/core/diagnosis.h"
 #include "app/platform/system.h"
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "formfile/stream.h"
 #include "formfile/texttobinary.h"
 
@@ -18,7 +17,8 @@ namespace {
 using formfile::TFileStream;
 using formfile::TReplacingFileStream;
 
-using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output);
+using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output,
+                             const formfile::TConvertOptions& options);
 
 bool Catches(TCaught caught, const formfile::Exception& error) {
   return caught == TCaught::Everything ||
@@ -28,7 +28,7 @@ bool Catches(TCaught caught, const formfile::Exception& error) {
 // The output takes the place of an earlier file of its name only when the
 // conversion succeeds: a failed one leaves that file as it was and adds none.
 TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert,
-                     TCaught caught) {
+                     const formfile::TConvertOptions& options, TCaught caught) {
   try {
     // Declared so that they are released input first, on every path, also
     // while an error outside the stream family passes on.
@@ -38,7 +38,7 @@ TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion co
       // Made from the input: never the input itself through a link, and
       // open to nobody the input keeps out.
       output.emplace(path + suffix, input.Handle());
-      convert(input, *output);
+      convert(input, *output, options);
       output->Commit();
     } catch (const formfile::Exception& error) {
       if (!Catches(caught, error)) throw;
@@ -55,8 +55,7 @@ TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion co
 
 }  // namespace
 
-std::string_view ExtensionOf(std::string_view path) {
-  const formfile::LeadBytes& lead_bytes = PathLeadBytes();
+std::string_view ExtensionOf(std::string_view path, const formfile::LeadBytes& lead_bytes) {
   std::size_t last = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
@@ -67,27 +66,29 @@ std::string_view ExtensionOf(std::string_view path) {
   return path.substr(last);
 }
 
-std::string OutputPathOf(const std::string& path) {
-  const std::string_view extension = ExtensionOf(path);
+std::string OutputPathOf(const std::string& path, const formfile::LeadBytes& lead_bytes) {
+  const std::string_view extension = ExtensionOf(path, lead_bytes);
   if (formfile::SameText(extension, ".DFM")) return path + ".txt";
   if (formfile::SameText(extension, ".TXT")) return path + ".dfm";
   return {};
 }
 
-TOutcome ConvertPath(const std::string& path, TCaught caught) {
+TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings, TCaught caught) {
   if (!IsExistingFile(path)) return TOutcome::Refused(TOutcomeKind::NotFound);
-  const std::string_view extension = ExtensionOf(path);
-  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, caught);
-  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, caught);
+  const std::string_view extension = ExtensionOf(path, settings.path_lead_bytes);
+  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, settings.options, caught);
+  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, settings.options, caught);
   return TOutcome::Refused(TOutcomeKind::NotAForm);
 }
 
-TOutcome ConvertToText(const std::string& path, TCaught caught) {
-  return ConvertWith(path, ".txt", formfile::ResourceToText, caught);
+TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options,
+                       TCaught caught) {
+  return ConvertWith(path, ".txt", formfile::ResourceToText, options, caught);
 }
 
-TOutcome ConvertToDfm(const std::string& path, TCaught caught) {
-  return ConvertWith(path, ".dfm", formfile::TextToResource, caught);
+TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options,
+                      TCaught caught) {
+  return ConvertWith(path, ".dfm", formfile::TextToResource, options, caught);
 }
 
 }  // namespace vormflip

@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "app/core/outcome.h"
+#include "app/platform/system.h"
+#include "formfile/options.h"
+#include "formfile/settings.h"
 
 namespace vormflip {
 
@@ -18,25 +21,30 @@ enum class TCaught { StreamFamily, Everything };
 
 // The extension of a path: from its last "." to the end, when that "." comes
 // after the last separator ("\", ":" and "/"); else empty. A trail byte of a
-// double-byte character is never taken for one of them (PathLeadBytes).
-std::string_view ExtensionOf(std::string_view path);
+// double-byte character (one after a byte of `lead_bytes`, the encoding's of
+// paths) is never taken for one of them.
+std::string_view ExtensionOf(std::string_view path, const formfile::LeadBytes& lead_bytes);
 
 // The output a path converts to: path + ".txt" for ".DFM", path + ".dfm"
 // for ".TXT" (any letter case of a to z), empty for any other extension.
-std::string OutputPathOf(const std::string& path);
+std::string OutputPathOf(const std::string& path, const formfile::LeadBytes& lead_bytes);
 
-// Converts one path by its extension: a form resource file (".DFM" in any
-// letter case of a to z) to text, a text form (".TXT") to a form resource
-// file. Errors that `caught` leaves out (outside the stream family, by
-// default) leave at once, without an outcome.
-TOutcome ConvertPath(const std::string& path, TCaught caught = TCaught::StreamFamily);
+// Converts one path by its extension (found with the settings' lead bytes of
+// paths): a form resource file (".DFM" in any letter case of a to z) to text,
+// a text form (".TXT") to a form resource file, with the settings' options.
+// Errors that `caught` leaves out (outside the stream family, by default)
+// leave at once, without an outcome.
+TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings,
+                     TCaught caught = TCaught::StreamFamily);
 
 // Form resource file -> path + ".txt"; text form -> path + ".dfm". Both files
 // are kept from others while they are converted, and the output replaces an
 // earlier file of its name only once the conversion has succeeded. A failure
 // that `caught` takes in becomes the outcome, with the hint of the damage
 // (diagnosis.h) where the conversion stopped inside the input.
-TOutcome ConvertToText(const std::string& path, TCaught caught = TCaught::StreamFamily);
-TOutcome ConvertToDfm(const std::string& path, TCaught caught = TCaught::StreamFamily);
+TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options,
+                       TCaught caught = TCaught::StreamFamily);
+TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options,
+                      TCaught caught = TCaught::StreamFamily);
 
 }  // namespace vormflip

@@ -13,8 +13,9 @@
 
 namespace vormflip {
 
-TForm1::TForm1(TApplication& application, std::vector<std::string> arguments)
-    : application_(application), arguments_(std::move(arguments)) {
+TForm1::TForm1(TApplication& application, std::vector<std::string> arguments,
+               const TSystemSettings& settings)
+    : application_(application), arguments_(std::move(arguments)), settings_(settings) {
   TPublished published("TForm1");
   published.Field("Label1", Label1);
   published.Field("Label2", Label2);
@@ -62,7 +63,7 @@ void TForm1::FormDropFiles(const std::vector<std::string>& paths) {
 
 void TForm1::ConvertFile(const std::string& path) {
   ErrorText.clear();
-  Report(path, ConvertPath(path));
+  Report(path, ConvertPath(path, settings_));
 }
 
 void TForm1::Report(const std::string& path, const TOutcome& outcome) {
@@ -86,9 +87,10 @@ void TForm1::ConvertPending() {
     auto outcome = std::make_shared<TOutcome>();
     auto error = std::make_shared<std::exception_ptr>();
     application_.Toolkit().RunInBackground(
-        [path = file.path, outcome, error] {
+        // Its own copy of the settings: the work may outlast the window.
+        [path = file.path, settings = settings_, outcome, error] {
           try {
-            *outcome = ConvertPath(path);
+            *outcome = ConvertPath(path, settings);
           } catch (...) {
             *error = std::current_exception();
           }

@@ -11,14 +11,17 @@
 #include "app/core/application.h"
 #include "app/core/dispatch.h"
 #include "app/core/toolkit.h"
+#include "app/platform/system.h"
 
 namespace vormflip {
 
 class TForm1 {
  public:
   // Built from its stored settings; the first window made, so the
-  // application's main window. `arguments` are converted when it is first shown.
-  TForm1(TApplication& application, std::vector<std::string> arguments);
+  // application's main window. `arguments` are converted when it is first
+  // shown; every file is converted with `settings`.
+  TForm1(TApplication& application, std::vector<std::string> arguments,
+         const TSystemSettings& settings);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
@@ -62,6 +65,7 @@ class TForm1 {
 
   TApplication& application_;
   std::vector<std::string> arguments_;
+  const TSystemSettings settings_;
   std::unique_ptr<TWindow> window_;
   std::deque<TPendingFile> pending_;
   std::uint64_t drops_ = 0;  // drops taken so far

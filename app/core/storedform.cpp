@@ -3,65 +3,53 @@
 #include <algorithm>
 #include <iterator>
 
+#include "formfile/formreader.h"
 #include "formfile/stream.h"
-#include "nesting.h"
-#include "reader.h"
-#include "resourceheader.h"
-#include "valuetag.h"
 
 namespace vormflip {
 
 namespace {
 
-using formfile::TReader;
-using formfile::ValueTag;
+using formfile::FormEvent;
+using formfile::TFormReader;
+using formfile::TFormValue;
+using formfile::ValueKind;
 
-// One property value, by its tag.
-TStoredValue ReadValue(TReader& reader, const std::string& where) {
-  switch (static_cast<ValueTag>(reader.PeekTag())) {
-    case ValueTag::Int8:
-    case ValueTag::Int16:
-    case ValueTag::Int32:
-      return reader.FetchInteger();
-    case ValueTag::ShortString:
-    case ValueTag::LongString:
-      return reader.FetchString();
-    case ValueTag::Identifier:
-    case ValueTag::False:
-    case ValueTag::True:
-    case ValueTag::Nil:
-      return TStoredIdent{reader.FetchIdentifier()};
-    case ValueTag::Set: {
-      reader.FetchTag();
-      TStoredSet elements;
-      for (std::string element = reader.FetchName(); !element.empty(); element = reader.FetchName())
-        elements.push_back(std::move(element));
-      return elements;
-    }
+// One property value, of the kinds a window stores.
+TStoredValue StoredValue(TFormValue value, const std::string& where) {
+  switch (value.kind) {
+    case ValueKind::Integer:
+      return static_cast<std::int32_t>(value.integer);
+    case ValueKind::String:
+      return std::move(value.bytes);
+    case ValueKind::Identifier:
+      return TStoredIdent{std::move(value.bytes)};
+    case ValueKind::Set:
+      return std::move(value.elements);
     default:
       throw EFormError("Unsupported kind of value for " + where);
   }
 }
 
-// One object with its properties and, recursively, its children.
-TStoredObject ReadObject(TReader& reader, int& depth) {
-  const formfile::NestingGuard level(
-      depth, [] { throw EFormError(std::string(formfile::messages::kNestingTooDeep)); });
+// The object whose head the reader has just given, with its properties and,
+// recursively, its children; the reader bounds the depth.
+TStoredObject ReadObject(TFormReader& reader) {
   TStoredObject object;
-  const bool plain = reader.FetchObjectPrefix().flags == 0;
-  object.class_name = reader.FetchName();
-  object.name = reader.FetchName();
-  if (!plain) throw EFormError("Inherited or ordered object " + object.name + " not supported");
-  while (!reader.AtEndMarker()) {
+  object.class_name = reader.Object().class_name;
+  object.name = reader.Object().object_name;
+  if (reader.Object().flags != 0)
+    throw EFormError("Inherited or ordered object " + object.name + " not supported");
+  for (FormEvent event = reader.Next(); event != FormEvent::EndOfObject; event = reader.Next()) {
+    if (event == FormEvent::Object) {
+      object.children.push_back(ReadObject(reader));
+      continue;
+    }
     TStoredProperty property;
-    property.name = reader.FetchName();
+    property.name = reader.PropertyName();
     property.where = object.name + "." + property.name;
-    property.value = ReadValue(reader, property.where);
+    property.value = StoredValue(reader.Value(), property.where);
     object.properties.push_back(std::move(property));
   }
-  reader.ExpectEndMarker();
-  while (!reader.AtEndMarker()) object.children.push_back(ReadObject(reader, depth));
-  reader.ExpectEndMarker();
   return object;
 }
 
@@ -177,13 +165,9 @@ TStoredObject ReadStoredForm(std::string_view resource) {
   formfile::TMemoryStream stream;
   stream.WriteBuffer(resource.data(), resource.size());
   stream.SetPosition(0);
-  formfile::SkipResourceHeader(stream);
-  TReader reader(stream);
-  reader.CheckSignature();
-  int depth = 0;
-  TStoredObject form = ReadObject(reader, depth);
-  reader.Release();
-  return form;
+  TFormReader reader(stream);
+  reader.Next();  // the root object
+  return ReadObject(reader);
 }
 
 }  // namespace vormflip

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formfile/options.h"
 #include "formfile/settings.h"
 
 namespace vormflip {
@@ -47,14 +48,23 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // cannot tell.
 std::string ExecutablePath();
 
-// Sets the library's DecimalPoint and LeadByteTable from the user's locale
-// and code page, once at start-up.
-void InitSettingsFromSystem();
+// What the user's locale and code page say, read once at start-up and handed
+// from there to whatever needs it.
+struct TSystemSettings {
+  // The user's decimal separator. The text form has "." all the same.
+  char decimal_point = '.';
+  // For the conversions: the lead bytes of the code page of the forms' strings.
+  formfile::TConvertOptions options;
+  // The lead bytes of the encoding that paths are held in, which the
+  // extension search steps over: the locale's where paths are bytes in its
+  // code page; none on Windows, where paths are UTF-8, in which no byte of a
+  // character is ever a ".", "\" or ":".
+  formfile::LeadBytes path_lead_bytes;
+};
 
-// The lead bytes of the encoding that paths are held in, which the extension
-// search steps over: those of LeadByteTable where paths are bytes in the
-// locale's code page; none on Windows, where paths are UTF-8, in which no
-// byte of a character is ever a ".", "\" or ":".
-const formfile::LeadBytes& PathLeadBytes();
+// Reads the settings from the system: on POSIX systems it first takes the
+// user's locale for the process's C locale (setlocale(LC_ALL, "")). Called
+// once, at start-up, before any other thread runs.
+TSystemSettings ReadSystemSettings();
 
 }  // namespace vormflip

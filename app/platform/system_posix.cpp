@@ -51,11 +51,14 @@ std::string ExecutablePath() {
   return path;
 }
 
-void InitSettingsFromSystem() {
+TSystemSettings ReadSystemSettings() {
   std::setlocale(LC_ALL, "");
-  formfile::InitSettingsFromLocale();
+  const formfile::TLocaleSettings locale = formfile::CurrentLocaleSettings();
+  TSystemSettings settings;
+  settings.decimal_point = locale.decimal_point;
+  settings.options.lead_bytes = locale.lead_bytes;
+  settings.path_lead_bytes = locale.lead_bytes;  // paths are bytes in the locale's code page
+  return settings;
 }
-
-const formfile::LeadBytes& PathLeadBytes() { return formfile::LeadByteTable(); }
 
 }  // namespace vormflip

@@ -115,14 +115,11 @@ formfile::LeadBytes AnsiLeadBytes() {
 
 }  // namespace
 
-void InitSettingsFromSystem() {
-  // Also the separator that conversion threads begin with.
-  formfile::InitSettings(UserDecimalPoint(), AnsiLeadBytes());
-}
-
-const formfile::LeadBytes& PathLeadBytes() {
-  static const formfile::LeadBytes kNone;
-  return kNone;
+TSystemSettings ReadSystemSettings() {
+  TSystemSettings settings;
+  settings.decimal_point = UserDecimalPoint();
+  settings.options.lead_bytes = AnsiLeadBytes();
+  return settings;  // paths are UTF-8: no lead bytes for them
 }
 
 }  // namespace vormflip

@@ -12,7 +12,7 @@
 #include "app/qt/qttoolkit.h"
 
 int main(int argc, char** argv) {
-  vormflip::InitSettingsFromSystem();
+  const vormflip::TSystemSettings settings = vormflip::ReadSystemSettings();
   // A process may be started without even its own name.
   static char default_name[] = "vormflip";
   char* const program = argc > 0 ? argv[0] : default_name;
@@ -27,5 +27,6 @@ int main(int argc, char** argv) {
   const std::string title = vormflip::ApplicationTitle(program);
   QApplication::setApplicationName(vormflip::LocalText(title));
   vormflip::QtToolkit toolkit;
-  return vormflip::RunDesktop(toolkit, title, std::move(paths), vormflip::StartupShowState());
+  return vormflip::RunDesktop(toolkit, title, std::move(paths), vormflip::StartupShowState(),
+                              settings);
 }

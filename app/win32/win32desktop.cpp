@@ -13,11 +13,11 @@
 
 namespace vormflip {
 
-int RunWin32Desktop(std::vector<std::string> paths) {
+int RunWin32Desktop(std::vector<std::string> paths, const TSystemSettings& settings) {
   const std::string title = ApplicationTitle(ExecutablePath());
   try {
     TWin32Toolkit toolkit;
-    return RunDesktop(toolkit, title, std::move(paths), StartupShowState());
+    return RunDesktop(toolkit, title, std::move(paths), StartupShowState(), settings);
   } catch (const std::exception& error) {
     ::MessageBoxW(nullptr, WideText(error.what()).c_str(), WideText(title).c_str(),
                   MB_ICONSTOP | MB_OK);

@@ -1,13 +1,51 @@
 // formconvert IN OUT: converts a form resource file into its text form, or a
-// text form into a form resource file, whichever IN is. An example of the
-// form file library used from its installed CMake package.
+// text form into a form resource file, whichever IN is.
+// formconvert --list IN: lists the objects of a form resource file, one line
+// each, as the text form heads them.
+// An example of the form file library used from its installed CMake package.
 #include <formfile/formfile.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Each object as "object Name: TClass" (or "inherited ...", with "[n]" for a
+// child position), two spaces further in at each level.
+int ListObjects(const char* path) {
+  try {
+    formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
+    formfile::TFormReader reader(input);
+    // Properties are not asked for: Next passes over their values.
+    for (auto event = reader.Next(); event != formfile::FormEvent::EndOfForm;
+         event = reader.Next()) {
+      if (event != formfile::FormEvent::Object) continue;
+      const formfile::TObjectHeader& object = reader.Object();
+      std::string line(2 * static_cast<std::size_t>(reader.Depth() - 1), ' ');
+      line += object.Inherited() ? "inherited " : "object ";
+      if (!object.object_name.empty()) line += object.object_name + ": ";
+      line += object.class_name;
+      if (object.HasPosition()) line += " [" + std::to_string(object.position) + "]";
+      std::puts(line.c_str());
+    }
+  } catch (const formfile::Exception& error) {
+    // A damaged stream says where it stopped.
+    std::string where;
+    if (error.Place().unit == formfile::TFailurePlace::Unit::Byte)
+      where = "at byte " + std::to_string(error.Place().number) + ": ";
+    std::fprintf(stderr, "formconvert: %s: %s%s\n", path, where.c_str(), error.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return ListObjects(argv[2]);
   if (argc != 3) {
-    std::fputs("usage: formconvert IN OUT\n", stderr);
+    std::fputs("usage: formconvert IN OUT | formconvert --list IN\n", stderr);
     return 2;
   }
   try {

@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "bytescan.h"
+#include "bytesink.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
+#include "formfile/options.h"
 #include "hexdigits.h"
 #include "littleendian.h"
 #include "nesting.h"
@@ -18,7 +19,6 @@
 #include "resourceheader.h"
 #include "textname.h"
 #include "valuetag.h"
-#include "writer.h"
 
 namespace formfile {
 
@@ -44,7 +44,8 @@ constexpr std::size_t kSetLineLimit = 2048;
 // long string costs one walk, not one per line.
 class TrailByteWalk {
  public:
-  explicit TrailByteWalk(std::string_view text) : text_(text), lead_bytes_(LeadByteTable()) {}
+  TrailByteWalk(std::string_view text, const LeadBytes& lead_bytes)
+      : text_(text), lead_bytes_(lead_bytes) {}
 
   // Whether 1-based position i holds the second byte of a double-byte
   // character; position L + 1 counts as a zero byte.
@@ -84,8 +85,12 @@ class IndentLevel {
 class Renderer {
  public:
   // A root class name longer than `max_root_class_name` bytes is refused.
-  Renderer(TReader& reader, TWriter& writer, std::size_t max_root_class_name)
-      : reader_(reader), writer_(writer), max_root_class_name_(max_root_class_name) {}
+  Renderer(TReader& reader, TByteSink& sink, const TConvertOptions& options,
+           std::size_t max_root_class_name)
+      : reader_(reader),
+        sink_(sink),
+        options_(options),
+        max_root_class_name_(max_root_class_name) {}
 
   // One object record: its header line, properties, children and "end".
   void RenderObject() {
@@ -110,7 +115,7 @@ class Renderer {
     return NestingGuard(nesting_, [] { throw EReadError(std::string(messages::kNestingTooDeep)); });
   }
 
-  void PutText(std::string_view text) { writer_.EmitBytes(text.data(), text.size()); }
+  void PutText(std::string_view text) { sink_.EmitBytes(text.data(), text.size()); }
 
   // The name just read, when the text form reads it back as the same name in
   // `role`; else EReadError "Invalid name" at its first byte that it cannot
@@ -123,11 +128,11 @@ class Renderer {
   }
 
   void PutInteger(std::int32_t value) {
-    // As large as a piece the writer copies inline, which compilers cannot
+    // As large as a piece the sink copies inline, which compilers cannot
     // see is never read beyond the count.
-    char text[TWriter::kSmallPiece];
+    char text[TByteSink::kSmallPiece];
     static_assert(sizeof text >= kMaxIntegerText);
-    writer_.EmitBytes(text, PutIntegerText(value, text));
+    sink_.EmitBytes(text, PutIntegerText(value, text));
   }
 
   // The indentation, and a line break with the indentation behind it, each
@@ -173,22 +178,22 @@ class Renderer {
   void RenderProperty(NameRole role) {
     const std::size_t indent = 2 * static_cast<std::size_t>(indent_depth_);
     std::uint8_t* const room =
-        indent_depth_ >= 0 && indent <= TWriter::kSmallPiece
-            ? writer_.Room(indent + TWriter::kSmallPiece + kPropertyEquals.size())
+        indent_depth_ >= 0 && indent <= TByteSink::kSmallPiece
+            ? sink_.Room(indent + TByteSink::kSmallPiece + kPropertyEquals.size())
             : nullptr;
     std::string_view name;
     if (room != nullptr) {
       // As most lines are: the indentation, a name and " = " in the room
-      // that one look at the writer's buffer found for all three.
-      TWriter::CopySmallPiece(room, reinterpret_cast<const std::uint8_t*>(kLineStarts.data()) + 2,
-                              indent);
-      writer_.Commit(indent);
+      // that one look at the sink's buffer found for all three.
+      TByteSink::CopySmallPiece(room, reinterpret_cast<const std::uint8_t*>(kLineStarts.data()) + 2,
+                                indent);
+      sink_.Commit(indent);
       name = Checked(reader_.FetchNameView(), role);
-      if (name.size() <= TWriter::kSmallPiece) {
-        TWriter::CopySmallPiece(room + indent, reinterpret_cast<const std::uint8_t*>(name.data()),
-                                name.size());
+      if (name.size() <= TByteSink::kSmallPiece) {
+        TByteSink::CopySmallPiece(room + indent, reinterpret_cast<const std::uint8_t*>(name.data()),
+                                  name.size());
         std::memcpy(room + indent + name.size(), kPropertyEquals.data(), kPropertyEquals.size());
-        writer_.Commit(name.size() + kPropertyEquals.size());
+        sink_.Commit(name.size() + kPropertyEquals.size());
       } else {
         PutText(name);
         PutText(kPropertyEquals);
@@ -205,10 +210,10 @@ class Renderer {
     const std::uint8_t tag = reader_.PeekTag();
     if (IsIntegerTag(tag)) {
       const std::int32_t value = reader_.FetchInteger();
-      if (std::uint8_t* const tail = writer_.Room(kMaxIntegerText + kLineEnd.size())) {
+      if (std::uint8_t* const tail = sink_.Room(kMaxIntegerText + kLineEnd.size())) {
         const std::size_t count = PutIntegerText(value, reinterpret_cast<char*>(tail));
         std::memcpy(tail + count, kLineEnd.data(), kLineEnd.size());
-        writer_.Commit(count + kLineEnd.size());
+        sink_.Commit(count + kLineEnd.size());
         return;
       }
       PutInteger(value);
@@ -217,14 +222,14 @@ class Renderer {
       // False, True and nil are words of the reader's own (see RenderValue).
       std::string_view word = reader_.FetchIdentifierView();
       if (tag == TagByte(ValueTag::Identifier)) word = Checked(word, NameRole::Identifier);
-      std::uint8_t* const tail = word.size() <= TWriter::kSmallPiece
-                                     ? writer_.Room(TWriter::kSmallPiece + kLineEnd.size())
+      std::uint8_t* const tail = word.size() <= TByteSink::kSmallPiece
+                                     ? sink_.Room(TByteSink::kSmallPiece + kLineEnd.size())
                                      : nullptr;
       if (tail != nullptr) {
-        TWriter::CopySmallPiece(tail, reinterpret_cast<const std::uint8_t*>(word.data()),
-                                word.size());
+        TByteSink::CopySmallPiece(tail, reinterpret_cast<const std::uint8_t*>(word.data()),
+                                  word.size());
         std::memcpy(tail + word.size(), kLineEnd.data(), kLineEnd.size());
-        writer_.Commit(word.size() + kLineEnd.size());
+        sink_.Commit(word.size() + kLineEnd.size());
         return;
       }
       PutText(word);
@@ -374,10 +379,10 @@ class Renderer {
                                   : kHexLineBytes;
         const auto* const chunk =
             reinterpret_cast<const std::uint8_t*>(reader_.FetchView(n).data());
-        // Into the writer's buffer where it has the room, else through it.
-        if (std::uint8_t* const room = writer_.Room(2 * n)) {
+        // Into the sink's buffer where it has the room, else through it.
+        if (std::uint8_t* const room = sink_.Room(2 * n)) {
           HexFromBytes(chunk, n, reinterpret_cast<char*>(room));
-          writer_.Commit(2 * n);
+          sink_.Commit(2 * n);
         } else {
           HexFromBytes(chunk, n, digits);
           PutText(std::string_view(digits, 2 * n));
@@ -400,7 +405,7 @@ class Renderer {
     }
     IndentLevel continuation(indent_depth_);
     if (length > kStringLineBytes) PutNewLine();
-    TrailByteWalk walk(s);
+    TrailByteWalk walk(s, options_.lead_bytes);
     // A copy of the pointer, which no store to the output can be taken to change.
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(s.data());
     auto byte_at = [bytes](std::size_t position) { return bytes[position - 1]; };
@@ -437,7 +442,8 @@ class Renderer {
   }
 
   TReader& reader_;
-  TWriter& writer_;
+  TByteSink& sink_;
+  const TConvertOptions& options_;
   std::size_t max_root_class_name_;
   std::int32_t indent_depth_ = 0;  // two spaces per unit at each line start
   std::size_t value_column_ = 0;   // where on its line the current value starts
@@ -445,35 +451,37 @@ class Renderer {
 };
 
 // BinaryToText, with a bound on the root class name's length.
-void RenderForm(TStream& input, TStream& output, std::size_t max_root_class_name) {
+void RenderForm(TStream& input, TStream& output, const TConvertOptions& options,
+                std::size_t max_root_class_name) {
   TReader reader(input);
-  DecimalPointGuard decimal_point;
-  TWriter writer(output, TWriter::kConversionBuffer);
+  TByteSink sink(output, TByteSink::kConversionBuffer);
   try {
     reader.CheckSignature();
-    Renderer(reader, writer, max_root_class_name).RenderObject();
+    Renderer(reader, sink, options, max_root_class_name).RenderObject();
   } catch (Exception& error) {
     // A write that failed is the output's failure, at no place of the input.
     if (dynamic_cast<const EWriteError*>(&error) == nullptr) reader.PlaceWhereStopped(error);
     // The text rendered so far still goes out; a failure of that last write
     // takes the place of the error that ended the conversion.
-    writer.Release();
+    sink.Release();
     throw;
   } catch (...) {
-    writer.Release();
+    sink.Release();
     throw;
   }
-  writer.Release();
+  sink.Release();
 }
 
 }  // namespace
 
-void BinaryToText(TStream& input, TStream& output) { RenderForm(input, output, std::string::npos); }
+void BinaryToText(TStream& input, TStream& output, const TConvertOptions& options) {
+  RenderForm(input, output, options, std::string::npos);
+}
 
-void ResourceToText(TStream& input, TStream& output) {
+void ResourceToText(TStream& input, TStream& output, const TConvertOptions& options) {
   SkipResourceHeader(input);
   // What comes back must fit a resource header again.
-  RenderForm(input, output, kMaxResourceNameLength);
+  RenderForm(input, output, options, kMaxResourceNameLength);
 }
 
 }  // namespace formfile

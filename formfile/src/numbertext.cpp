@@ -9,7 +9,6 @@
 
 #include "bignum.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "hexdigits.h"
 
 namespace formfile {
@@ -244,7 +243,7 @@ bool IsDecimalBeyond32Bits(std::string_view text) {
 // 16th digit of 5 or more rounding up. So 0.1234567890123454999 (18 digits
 // ...345500) is written 0.123456789012346. Examples of the layouts: 100,
 // 12.5, 0.0001, 1E-5, 1E15, 1.23456789012346E17, -1.5E-7.
-std::string FloatText(const Extended& value) {
+std::string FloatText(const Extended& value, char decimal_point) {
   const int biased = value.BiasedExponent();
   if (biased == 0) return "0";
   if (biased == Extended::kExponentMask) return value.Significand() >> 48 == 0x8000 ? "INF" : "NAN";
@@ -286,7 +285,7 @@ std::string FloatText(const Extended& value) {
   if (exponent > 15 || exponent < -3) {
     put_digits(0, 1);
     if (count > 1) {
-      put(DecimalPoint());
+      put(decimal_point);
       put_digits(1, count);
     }
     put('E');
@@ -305,12 +304,12 @@ std::string FloatText(const Extended& value) {
   } else if (exponent > 0) {
     for (int i = 0; i < exponent; ++i) put(i < count ? digits[i] : '0');
     if (count > exponent) {
-      put(DecimalPoint());
+      put(decimal_point);
       put_digits(exponent, count);
     }
   } else {
     put('0');
-    put(DecimalPoint());
+    put(decimal_point);
     for (int i = 0; i < -exponent; ++i) put('0');
     put_digits(0, count);
   }
@@ -357,9 +356,9 @@ bool ParseShortDecimal(std::string_view text, Extended& value) {
 // digits read so far form an integer below 2^64 they are kept in a plain
 // integer: multiplying by ten and adding a digit are then exact, so the
 // result is the same as the extended steps would give.
-Extended ParseFloat(std::string_view text) {
+Extended ParseFloat(std::string_view text, char decimal_point) {
   // Only with "." as the decimal point, the one of every conversion.
-  if (Extended value; DecimalPoint() == '.' && ParseShortDecimal(text, value)) return value;
+  if (Extended value; decimal_point == '.' && ParseShortDecimal(text, value)) return value;
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size && text[i] == ' ') ++i;
@@ -392,7 +391,7 @@ Extended ParseFloat(std::string_view text) {
   bool seen = false;
   for (; is_digit(i); ++i, seen = true) take_digit(text[i]);
   std::int64_t fraction_digits = 0;
-  if (i < size && text[i] == DecimalPoint()) {
+  if (i < size && text[i] == decimal_point) {
     seen = true;
     for (++i; is_digit(i); ++i, ++fraction_digits) take_digit(text[i]);
   }

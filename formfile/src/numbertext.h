@@ -20,10 +20,11 @@ inline constexpr std::size_t kMaxIntegerText = 11;
 // the count of bytes written.
 std::size_t PutIntegerText(std::int32_t value, char* out);
 
-// At most 15 significant digits, DecimalPoint between integer and fraction
-// digits, scientific form with an upper-case "E" outside 1E-4 .. 1E15, "0"
-// for zeros and denormals, "INF" and "NAN" without a sign.
-std::string FloatText(const Extended& value);
+// At most 15 significant digits, `decimal_point` between integer and
+// fraction digits, scientific form with an upper-case "E" outside
+// 1E-4 .. 1E15, "0" for zeros and denormals, "INF" and "NAN" without a sign.
+// The text form always has ".".
+std::string FloatText(const Extended& value, char decimal_point = '.');
 
 // Decimal with an optional sign, or "$" and hex digits (the 32-bit pattern);
 // leading spaces allowed. EConvertError "'%s' is not a valid integer value".
@@ -35,9 +36,9 @@ std::int32_t ParseInteger(std::string_view text);
 // are not.
 bool IsDecimalBeyond32Bits(std::string_view text);
 
-// Decimal digits, DecimalPoint, exponent; leading and trailing spaces allowed.
-// EConvertError "'%s' is not a valid floating point value".
-Extended ParseFloat(std::string_view text);
+// Decimal digits, `decimal_point`, exponent; leading and trailing spaces
+// allowed. EConvertError "'%s' is not a valid floating point value".
+Extended ParseFloat(std::string_view text, char decimal_point = '.');
 
 // A short decimal: a sign perhaps, digits with one "." among them or none,
 // nineteen digits at most, nothing else ("1.2", "-0.75"); sets `value` to

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "asciitext.h"
 #include "bytescan.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
 #include "namechars.h"
@@ -113,23 +113,21 @@ void TParser::Refill() {
   buffer[scan_end_] = kStopMark;
 }
 
+std::size_t TParser::SkipOtherBlanks(const std::uint8_t* buffer, std::size_t p,
+                                     std::int32_t& line) {
+  for (; static_cast<std::uint8_t>(buffer[p] - 1) < kLastBlank; ++p)
+    if (buffer[p] == kLineFeed) line = NextLine(line);
+  return p;
+}
+
 void TParser::PassBlanks() {
   const std::uint8_t* const buffer = buffer_.get();
   for (;;) {
-    const std::uint8_t c = buffer[scan_];
-    if (c > kLastBlank) return;  // the usual way out, tested first
-    ++scan_;
-    if (c == ' ') continue;  // one space between two tokens, mostly
-    if (c == kLineFeed) {
-      // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
-      line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-      scan_ += SpaceRun(buffer + scan_);  // the next line's indentation
-    } else if (c == kStopMark) {
-      --scan_;
-      Refill();
-      // Zero again: the end of the input, or a zero byte inside the text.
-      if (buffer[scan_] == kStopMark) return;
-    }
+    scan_ = SkipBlanks(buffer, scan_, line_);
+    if (buffer[scan_] != kStopMark) return;
+    Refill();
+    // Zero again: the end of the input, or a zero byte inside the text.
+    if (buffer[scan_] == kStopMark) return;
   }
 }
 

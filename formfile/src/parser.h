@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "asciitext.h"
 #include "bytescan.h"
 #include "extended.h"
+#include "formfile/asciitext.h"
 #include "formfile/stream.h"
 #include "namechars.h"
 
@@ -80,17 +80,7 @@ class TParser {
   // At the end of the input (or at a zero byte) it keeps returning EndOfInput.
   TokenKind Advance() {
     const std::uint8_t* const buffer = buffer_.get();
-    std::size_t p = scan_;
-    // The blanks between most tokens, taken here: one space, or a line break
-    // and the next line's indentation. ScanToken takes all the others.
-    if (buffer[p] == ' ') {
-      ++p;
-    } else if (buffer[p] == '\r' && buffer[p + 1] == '\n') {
-      // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
-      line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-      p += 2;
-      p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
-    }
+    const std::size_t p = SkipBlanks(buffer, scan_, line_);
     // A name, as most tokens are, is taken here, at each caller's own place:
     // there the machine learns to foresee whether one comes, where a single
     // choice among every kind of token would often be foreseen wrong.
@@ -108,9 +98,8 @@ class TParser {
   // makes that choice once, in the same place, instead of once more after a
   // choice among every kind of token.
   TokenKind AdvanceToValue() {
-    std::uint8_t* const buffer = buffer_.get();
-    std::size_t p = scan_;
-    if (buffer[p] == ' ') ++p;
+    const std::uint8_t* const buffer = buffer_.get();
+    const std::size_t p = SkipBlanks(buffer, scan_, line_);
     const std::uint8_t first = buffer[p];
     if (IsLetter(first)) {
       token_start_ = static_cast<std::ptrdiff_t>(p);
@@ -147,45 +136,26 @@ class TParser {
   // The first byte of the next token, as far as the buffer shows it without
   // a refill: a zero byte when it lies beyond.
   std::uint8_t PeekNextByte() const {
-    const std::uint8_t* const buffer = buffer_.get();
-    std::size_t p = scan_;
-    // One space, or a line break and indentation, as Advance takes them.
-    if (buffer[p] == ' ') {
-      ++p;
-    } else if (buffer[p] == '\r' && buffer[p + 1] == '\n') {
-      p += 2;
-      p += SpaceRun(buffer + p);
-    }
-    while (buffer[p] != 0 && buffer[p] <= ' ') ++p;
-    return buffer[p];
+    std::int32_t line = line_;
+    return buffer_[SkipBlanks(buffer_.get(), scan_, line)];
   }
-  // Advance for a next token that PeekNextByte has shown to be a character
-  // token ("=", say): the same outcome, without a look at what it is.
-  void AdvanceToCharacter() {
-    const std::uint8_t* const buffer = buffer_.get();
-    std::size_t p = scan_;
-    for (; buffer[p] <= ' '; ++p)
-      if (buffer[p] == '\n')
-        line_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_) + 1u);
-    token_start_ = static_cast<std::ptrdiff_t>(p);
-    scan_ = p + 1;
-    kind_ = static_cast<TokenKind>(buffer[p]);
-  }
-  // For a name token that a "=" follows on its line, after spaces if any,
-  // and before it directly ".name" parts, if any ("Font.Style ="): makes the
-  // "=" the current token, as Advance would over the same tokens, and
-  // returns the whole dotted name, valid until the next Advance. Empty, with
-  // nothing moved, for any other text after the name, which the caller then
-  // takes token by token.
+  // For a name token that a "=" follows, after blanks if any, and before it
+  // directly ".name" parts, if any ("Font.Style ="), all as far as the buffer
+  // shows them: makes the "=" the current token, as Advance would over the
+  // same tokens, and returns the whole dotted name, valid until the next
+  // Advance. Empty, with nothing moved, for any other text after the name,
+  // which the caller then takes token by token.
   std::string_view TakeNameBeforeEquals() {
     const std::uint8_t* const buffer = buffer_.get();
     std::size_t p = scan_;
     // The stop mark ends every name run, and the buffer has room behind it.
     while (buffer[p] == '.' && IsLetter(buffer[p + 1])) p += 2 + NameRun(buffer + p + 2);
     const std::size_t name_end = p;
-    while (buffer[p] == ' ') ++p;
+    std::int32_t line = line_;
+    p = SkipBlanks(buffer, p, line);
     if (buffer[p] != '=') return {};
     const auto name_start = static_cast<std::size_t>(token_start_);
+    line_ = line;
     token_start_ = static_cast<std::ptrdiff_t>(p);
     scan_ = p + 1;
     kind_ = CharToken('=');
@@ -255,6 +225,31 @@ class TParser {
  private:
   // Bytes a word-wide read may reach behind the stop mark.
   static constexpr std::size_t kWordSlack = 16;
+
+  // The one way blanks are passed: from `p` over every byte from 1 to 32 as
+  // far as the buffer shows them, counting the line feeds in `line`; returns
+  // where the next token begins, or the stop mark (a zero byte), where a
+  // refill may be due (PassBlanks). The blanks between most tokens, one space
+  // or a line break and the next line's indentation, are taken first without
+  // a loop; a byte that is no blank then ends it at one look.
+  static std::size_t SkipBlanks(const std::uint8_t* buffer, std::size_t p, std::int32_t& line) {
+    if (buffer[p] == ' ') {
+      ++p;
+    } else if (buffer[p] == '\r' && buffer[p + 1] == '\n') {
+      line = NextLine(line);
+      p += 2;
+      p += SpaceRun(buffer + p);  // the stop mark ends it at the latest
+    }
+    // Bytes 1 to 32: any other blank, seldom seen.
+    if (static_cast<std::uint8_t>(buffer[p] - 1) < ' ') p = SkipOtherBlanks(buffer, p, line);
+    return p;
+  }
+  // The rest of SkipBlanks, out of the way of the usual case.
+  static std::size_t SkipOtherBlanks(const std::uint8_t* buffer, std::size_t p, std::int32_t& line);
+  // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
+  static std::int32_t NextLine(std::int32_t line) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(line) + 1u);
+  }
 
   std::string_view TokenText() const;        // CurrentTextView for any kind
   std::int32_t ParseCurrentInteger() const;  // CurrentInteger for tokens not short

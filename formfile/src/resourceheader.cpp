@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "littleendian.h"
 #include "reader.h"

@@ -4,7 +4,6 @@
 #include <langinfo.h>
 #endif
 
-#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstring>
@@ -13,15 +12,6 @@
 namespace formfile {
 
 namespace {
-
-// The separator a thread begins with, and the calling thread's own.
-std::atomic<char> startup_decimal_point{'.'};
-thread_local char decimal_point = startup_decimal_point.load(std::memory_order_relaxed);
-
-LeadBytes& MutableLeadBytes() {
-  static LeadBytes table;
-  return table;
-}
 
 LeadBytes Range(LeadBytes table, unsigned first, unsigned last) {
   for (unsigned b = first; b <= last; ++b) table.set(b);
@@ -44,12 +34,6 @@ std::string CurrentCharset() {
 
 }  // namespace
 
-char DecimalPoint() { return decimal_point; }
-void SetDecimalPoint(char separator) { decimal_point = separator; }
-
-const LeadBytes& LeadByteTable() { return MutableLeadBytes(); }
-void SetLeadByteTable(const LeadBytes& table) { MutableLeadBytes() = table; }
-
 LeadBytes LeadBytesForCharset(std::string_view charset) {
   std::string name;
   for (char c : charset) {
@@ -66,20 +50,13 @@ LeadBytes LeadBytesForCharset(std::string_view charset) {
   return {};
 }
 
-void InitSettingsFromLocale() {
+TLocaleSettings CurrentLocaleSettings() {
   const std::lconv* conventions = std::localeconv();
   const char* separator = conventions != nullptr ? conventions->decimal_point : nullptr;
-  const char point = separator != nullptr && std::strlen(separator) == 1 ? separator[0] : '.';
-  InitSettings(point, LeadBytesForCharset(CurrentCharset()));
+  TLocaleSettings settings;
+  if (separator != nullptr && std::strlen(separator) == 1) settings.decimal_point = separator[0];
+  settings.lead_bytes = LeadBytesForCharset(CurrentCharset());
+  return settings;
 }
-
-void InitSettings(char separator, const LeadBytes& lead_bytes) {
-  startup_decimal_point.store(separator, std::memory_order_relaxed);
-  SetDecimalPoint(separator);
-  SetLeadByteTable(lead_bytes);
-}
-
-DecimalPointGuard::DecimalPointGuard() : saved_(DecimalPoint()) { SetDecimalPoint('.'); }
-DecimalPointGuard::~DecimalPointGuard() { SetDecimalPoint(saved_); }
 
 }  // namespace formfile

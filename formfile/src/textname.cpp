@@ -1,6 +1,6 @@
 #include "textname.h"
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 
 namespace formfile {
 

@@ -5,9 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "nesting.h"
 #include "numbertext.h"
 #include "parser.h"
@@ -134,23 +133,13 @@ std::int32_t TextConverter::ConvertPosition() {
 // A dotted name (blanks allowed around the dots), "=", a value.
 void TextConverter::ConvertProperty() {
   parser_.ExpectKind(TokenKind::NameToken);
-  // Most names, dotted ones too, stand whole before a "=" on their line: they
-  // go out from where they stand in the tokenizer's buffer.
+  // Most names, dotted ones too, stand whole before their "=" in the
+  // tokenizer's buffer: they go out from where they stand there.
   if (const std::string_view whole = parser_.TakeNameBeforeEquals(); !whole.empty()) {
     writer_.EmitName(whole);
-  } else if (const std::uint8_t next = parser_.PeekNextByte(); next != 0 && next != '.') {
-    // A name alone shows so before the next token is taken. That token
-    // begins in the buffer, so taking it needs no refill and leaves the name
-    // where it stands, to go out from there.
-    const std::string_view name = parser_.CurrentTextView();
-    if (next == '=') {
-      parser_.AdvanceToCharacter();
-    } else {
-      parser_.Advance();
-    }
-    writer_.EmitName(name);
   } else {
-    // Built in a string kept from property to property: no allocation for each.
+    // Token by token, in a string kept from property to property: no
+    // allocation for each.
     property_name_.assign(parser_.CurrentTextView());
     parser_.Advance();
     while (AtCharacter('.')) {
@@ -285,12 +274,13 @@ void TextConverter::ConvertItem() {
 
 }  // namespace
 
-void TextToBinary(TStream& input, TStream& output) {
+// The text form reads the same whatever the options say so far: floats always
+// have ".", and every value has one encoding.
+void TextToBinary(TStream& input, TStream& output, const TConvertOptions& /*options*/) {
   // Declared in this order so that they go in the reverse one: the writer is
   // released first (its bytes reach the output also when a failure passes),
-  // then DecimalPoint is restored, then the tokenizer releases the input.
+  // then the tokenizer releases the input.
   TParser parser(input);
-  const DecimalPointGuard decimal_point;
   TWriter writer(output);
   try {
     writer.EmitSignature();
@@ -307,13 +297,13 @@ void TextToBinary(TStream& input, TStream& output) {
   writer.Release();
 }
 
-void TextToResource(TStream& input, TStream& output) {
+void TextToResource(TStream& input, TStream& output, const TConvertOptions& options) {
   // The header needs the root class name and the size of the whole stream.
   // An output that cannot be written over (a pipe) sees no byte before the
   // stream is complete in memory.
   if (!output.CanRewrite() || output.Position() != output.Size()) {
     TMemoryStream form;
-    TextToBinary(input, form);
+    TextToBinary(input, form, options);
     WriteFormResource(form, output);
     return;
   }
@@ -322,7 +312,7 @@ void TextToResource(TStream& input, TStream& output) {
   const std::int64_t start = output.Position();
   try {
     TFormResourceStream resource(output);
-    TextToBinary(input, resource);
+    TextToBinary(input, resource, options);
     resource.Finish();
   } catch (...) {
     try {

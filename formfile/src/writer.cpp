@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "littleendian.h"
 
@@ -18,60 +18,19 @@ void CheckLength(std::uint64_t length) {
 
 }  // namespace
 
-TWriter::TWriter(TStream& output, std::size_t buffer_size)
-    : output_(output), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
-
-TWriter::~TWriter() {
-  if (released_) return;
-  try {
-    Release();
-  } catch (const Exception&) {
-    // Only reached when nobody called Release, that is while a failure
-    // passes; that failure is the one the caller gets to see.
-  }
-}
-
-void TWriter::Flush() {
-  if (used_ == 0) return;
-  const std::size_t count = used_;
-  used_ = 0;
-  handed_ += count;
-  if (output_.Write(buffer_.get(), count) != count)
-    throw EWriteError(std::string(messages::kStreamWriteError));
-}
-
-void TWriter::Release() {
-  if (released_) return;
-  released_ = true;
-  Flush();
-  output_.Flush();
-}
-
-void TWriter::EmitPiece(const void* bytes, std::size_t count) {
-  const auto* in = static_cast<const std::uint8_t*>(bytes);
-  while (count > 0) {
-    if (used_ == capacity_) Flush();
-    const std::size_t take = std::min(count, capacity_ - used_);
-    std::memcpy(buffer_.get() + used_, in, take);
-    used_ += take;
-    in += take;
-    count -= take;
-  }
-}
-
-void TWriter::EmitSignature() { EmitBytes(kFormSignature, sizeof kFormSignature); }
+void TWriter::EmitSignature() { sink_.EmitBytes(kFormSignature, sizeof kFormSignature); }
 
 void TWriter::EmitObjectPrefix(std::uint8_t flags, std::int32_t position) {
   if (flags == 0) return;
   const auto prefix = static_cast<std::uint8_t>(kPrefixMark | flags);
-  EmitBytes(&prefix, 1);
+  sink_.EmitByte(prefix);
   if (flags & PositionFlag) EmitInteger(position);
 }
 
 void TWriter::EmitLongName(std::string_view name) {
   const auto length = static_cast<std::uint8_t>(std::min<std::size_t>(name.size(), 255));
-  EmitBytes(&length, 1);
-  EmitBytes(name.data(), length);
+  sink_.EmitByte(length);
+  sink_.EmitBytes(name.data(), length);
 }
 
 void TWriter::EmitIntegerPiecewise(std::int32_t value) {
@@ -87,27 +46,27 @@ void TWriter::EmitIntegerPiecewise(std::int32_t value) {
     size = 2;
   }
   bytes[0] = TagByte(tag);
-  EmitBytes(bytes, size + 1);
+  sink_.EmitBytes(bytes, size + 1);
 }
 
 void TWriter::EmitFloat(const Extended& value) {
   EmitTag(ValueTag::Extended);
   const auto bytes = value.Bytes();
-  EmitBytes(bytes.data(), bytes.size());
+  sink_.EmitBytes(bytes.data(), bytes.size());
 }
 
 void TWriter::EmitString(std::string_view text) {
   if (text.size() <= 255) {
     const std::uint8_t head[2] = {TagByte(ValueTag::ShortString),
                                   static_cast<std::uint8_t>(text.size())};
-    EmitBytes(head, 2);
+    sink_.EmitBytes(head, 2);
   } else {
     CheckLength(text.size());
     std::uint8_t head[5] = {TagByte(ValueTag::LongString)};
     PutLittleEndian32(head + 1, static_cast<std::uint32_t>(text.size()));
-    EmitBytes(head, 5);
+    sink_.EmitBytes(head, 5);
   }
-  EmitBytes(text.data(), text.size());
+  sink_.EmitBytes(text.data(), text.size());
 }
 
 void TWriter::EmitIdentifier(std::string_view word) {
@@ -125,15 +84,15 @@ void TWriter::EmitIdentifier(std::string_view word) {
 
 namespace {
 
-// Hands what a Binary value's producer writes to the writer as it comes, and
+// Hands what a Binary value's producer writes to the sink as it comes, and
 // counts it.
 class TPayloadSink : public TStream {
  public:
-  explicit TPayloadSink(TWriter& writer) : writer_(writer) {}
+  explicit TPayloadSink(TByteSink& sink) : sink_(sink) {}
 
   std::size_t Read(void*, std::size_t) override { return 0; }
   std::size_t Write(const void* buffer, std::size_t count) override {
-    writer_.EmitBytes(buffer, count);
+    sink_.EmitBytes(buffer, count);
     count_ += count;
     return count;
   }
@@ -141,73 +100,36 @@ class TPayloadSink : public TStream {
   std::uint64_t Count() const { return count_; }
 
  private:
-  TWriter& writer_;
+  TByteSink& sink_;
   std::uint64_t count_ = 0;
 };
 
 }  // namespace
 
-bool TWriter::CanStreamBinary() {
-  if (rewrite_ == Rewrite::Unknown) {
-    // Asked once, at the first Binary value. Only at the output's end, so that
-    // cutting a failed value back loses nothing that was there before.
-    const std::int64_t position = output_.CanRewrite() ? output_.Position() : -1;
-    rewrite_ = position >= 0 && position == output_.Size() ? Rewrite::Yes : Rewrite::No;
-    if (rewrite_ == Rewrite::Yes) origin_ = position - static_cast<std::int64_t>(handed_);
-  }
-  return rewrite_ == Rewrite::Yes;
-}
-
-void TWriter::Overwrite(std::int64_t position, const std::uint8_t* bytes, std::size_t count) {
-  const std::int64_t buffer_start = origin_ + static_cast<std::int64_t>(handed_);
-  // The part before the buffer went out already; the output goes back for it.
-  if (position < buffer_start) {
-    const auto before = std::min(count, static_cast<std::size_t>(buffer_start - position));
-    output_.Seek(position, SeekOrigin::Begin);
-    output_.WriteBuffer(bytes, before);
-    output_.Seek(buffer_start, SeekOrigin::Begin);
-    position += static_cast<std::int64_t>(before);
-    bytes += before;
-    count -= before;
-  }
-  if (count > 0) std::memcpy(buffer_.get() + (position - buffer_start), bytes, count);
-}
-
-void TWriter::CutBack(std::int64_t position) {
-  const std::int64_t buffer_start = origin_ + static_cast<std::int64_t>(handed_);
-  if (position >= buffer_start) {
-    used_ = static_cast<std::size_t>(position - buffer_start);
-    return;
-  }
-  used_ = 0;
-  handed_ = static_cast<std::uint64_t>(position - origin_);
-  output_.SetSize(position);
-  output_.Seek(position, SeekOrigin::Begin);
-}
-
 void TWriter::EmitBinary(const std::function<void(TStream&)>& producer) {
   std::uint8_t head[5] = {TagByte(ValueTag::Binary)};
-  if (!CanStreamBinary()) {
+  // Asked at the first Binary value.
+  if (!sink_.CanGoBack()) {
     TMemoryStream payload;
     producer(payload);
     CheckLength(static_cast<std::size_t>(payload.Size()));
     PutLittleEndian32(head + 1, static_cast<std::uint32_t>(payload.Size()));
-    EmitBytes(head, 5);
-    EmitBytes(payload.Memory(), static_cast<std::size_t>(payload.Size()));
+    sink_.EmitBytes(head, 5);
+    sink_.EmitBytes(payload.Memory(), static_cast<std::size_t>(payload.Size()));
     return;
   }
   // The length goes in as zeros and is written over when the payload is out.
-  const std::int64_t start = OutputPosition();
-  EmitBytes(head, 5);
-  TPayloadSink payload(*this);
+  const std::int64_t start = sink_.OutputPosition();
+  sink_.EmitBytes(head, 5);
+  TPayloadSink payload(sink_);
   try {
     producer(payload);
     CheckLength(payload.Count());
     PutLittleEndian32(head + 1, static_cast<std::uint32_t>(payload.Count()));
-    Overwrite(start + 1, head + 1, 4);
+    sink_.Overwrite(start + 1, head + 1, 4);
   } catch (...) {
     try {
-      CutBack(start);
+      sink_.CutBack(start);
     } catch (const Exception&) {
       // The producer's failure is the one to report.
     }

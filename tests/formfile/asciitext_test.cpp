@@ -1,4 +1,4 @@
-#include "asciitext.h"
+#include "formfile/asciitext.h"
 
 #include <gtest/gtest.h>
 

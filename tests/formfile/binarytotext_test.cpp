@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "bytesink.h"
 #include "failure_place.h"
 #include "formfile/errors.h"
 #include "formfile/settings.h"
 #include "formfile/texttobinary.h"
 #include "test_streams.h"
 #include "window_forms.h"
-#include "writer.h"
 
 namespace formfile {
 namespace {
@@ -29,15 +29,16 @@ struct Outcome {
   TFailurePlace place;
 };
 
-Outcome Convert(const std::string& input_bytes, bool with_header = false) {
+Outcome Convert(const std::string& input_bytes, bool with_header = false,
+                const TConvertOptions& options = {}) {
   CountingStream input(input_bytes);
   CountingStream output;
   Outcome outcome;
   try {
     if (with_header) {
-      ResourceToText(input, output);
+      ResourceToText(input, output, options);
     } else {
-      BinaryToText(input, output);
+      BinaryToText(input, output, options);
     }
   } catch (const EInvalidImage& e) {
     outcome.error = "EInvalidImage: " + e.Message();
@@ -58,8 +59,8 @@ std::string OneProperty(const std::string& value, const std::string& name = "S")
 }
 
 // The text between "object T" and "end" for OneProperty.
-std::string PropertyText(const std::string& value) {
-  const std::string text = Convert(OneProperty(value)).text;
+std::string PropertyText(const std::string& value, const TConvertOptions& options = {}) {
+  const std::string text = Convert(OneProperty(value), false, options).text;
   const std::string head = "object T\r\n";
   const std::string tail = "end\r\n";
   if (text.size() < head.size() + tail.size()) return "<short: " + text + ">";
@@ -111,8 +112,7 @@ TEST(BinaryToText, Strings) {
 }
 
 TEST(BinaryToText, StringsKeepDoubleByteCharactersWhole) {
-  const LeadBytes saved = LeadByteTable();
-  SetLeadByteTable(LeadBytesForCharset("GBK"));
+  const TConvertOptions gbk{LeadBytesForCharset("GBK")};
   const std::string wide = "\xB0\xA1";  // one double-byte character
   const std::string codes63 = [] {
     std::string s;
@@ -138,9 +138,8 @@ TEST(BinaryToText, StringsKeepDoubleByteCharactersWhole) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(PropertyText(ShortString(row.value)), row.text);
+    EXPECT_EQ(PropertyText(ShortString(row.value), gbk), row.text);
   }
-  SetLeadByteTable(saved);
   // Without lead bytes the same string is cut after 64 bytes.
   EXPECT_EQ(PropertyText(ShortString(std::string(63, 'a') + wide + "b")),
             "  S = \r\n    '" + std::string(63, 'a') + "\xB0' +\r\n    '\xA1" + "b'\r\n");
@@ -451,7 +450,7 @@ TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   std::string stream = "TPF0" + Counted("TForm") + Counted("F");
   std::string text = "object F: TForm\r\n";
   // Lines of 16 bytes and more: over twice the text's buffer.
-  const int count = static_cast<int>(2 * TWriter::kConversionBuffer / 16) + 3000;
+  const int count = static_cast<int>(2 * TByteSink::kConversionBuffer / 16) + 3000;
   for (int i = 0; i < count; ++i) {
     const std::string name = std::string("P").append(std::to_string(i));
     stream += Counted(name) + Hex("03 E8 03");
@@ -465,7 +464,7 @@ TEST(BinaryToText, LongFormsStreamThroughWholeBuffers) {
   EXPECT_EQ(output.Bytes(), text);
   ASSERT_GT(output.writes.size(), 2u);
   for (std::size_t i = 0; i + 1 < output.writes.size(); ++i)
-    EXPECT_EQ(output.writes[i], TWriter::kConversionBuffer);
+    EXPECT_EQ(output.writes[i], TByteSink::kConversionBuffer);
   for (std::size_t read : input.reads) EXPECT_EQ(read, 4096u);
 }
 
@@ -482,16 +481,6 @@ TEST(BinaryToText, AFailedWriteIsPlacedNowhereInTheInput) {
   CountingStream input(OneProperty(Hex("06 03") + "abc"));
   ShortWriteStream output(3);
   EXPECT_EQ(PlaceOfFailure<EWriteError>([&] { BinaryToText(input, output); }), TFailurePlace{});
-}
-
-TEST(BinaryToText, DecimalPointIsRestoredOnEveryPath) {
-  SetDecimalPoint(',');
-  EXPECT_EQ(Convert(OneProperty(Hex("05 00 00 00 00 00 00 00 C0 FF 3F"))).text,
-            "object T\r\n  S = 1.5\r\nend\r\n");
-  EXPECT_EQ(DecimalPoint(), ',');
-  EXPECT_NE(Convert(OneProperty(Hex("82"))).error, "");
-  EXPECT_EQ(DecimalPoint(), ',');
-  SetDecimalPoint('.');
 }
 
 // The root object is the first level; lists, collections, items and child

@@ -27,14 +27,14 @@ using testing_support::StreamBytes;
 
 // Runs one conversion from bytes to bytes; the error text, or "" on success,
 // and where the error was found.
-std::string ConvertBytes(void (*convert)(TStream&, TStream&), const std::string& in,
-                         std::string& out, TFailurePlace* place = nullptr) {
+std::string ConvertBytes(void (*convert)(TStream&, TStream&, const TConvertOptions&),
+                         const std::string& in, std::string& out, TFailurePlace* place = nullptr) {
   TMemoryStream input, output;
   input.WriteBuffer(in.data(), in.size());
   input.SetPosition(0);
   std::string error;
   try {
-    convert(input, output);
+    convert(input, output, {});
   } catch (const Exception& e) {
     error = e.Message();
     if (place != nullptr) *place = e.Place();

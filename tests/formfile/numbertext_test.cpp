@@ -18,7 +18,6 @@
 
 #include "extended_print.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "x87_oracle.h"
 
 namespace formfile {
@@ -279,16 +278,14 @@ TEST(ParseFloat, RejectsWithTheWholeText) {
   }
 }
 
-TEST(FloatText, HonoursDecimalPoint) {
-  const DecimalPointGuard restore;
-  SetDecimalPoint(',');
-  EXPECT_EQ(FloatText(FromDouble(12.5)), "12,5");
-  EXPECT_EQ(FloatText(FromDouble(0.0001)), "0,0001");
-  EXPECT_EQ(FloatText(FromDouble(1.5e-7)), "1,5E-7");
-  EXPECT_EQ(FloatText(FromDouble(100)), "100");
-  EXPECT_EQ(ParseFloat("1,5"), Pos(kBias, 0xC000000000000000));
-  EXPECT_EQ(ParseFloat(" -1,5e1 "), Extended::FromInt32(-15));
-  EXPECT_THAT([] { ParseFloat("1.5"); },
+TEST(FloatText, HonoursTheDecimalPointGiven) {
+  EXPECT_EQ(FloatText(FromDouble(12.5), ','), "12,5");
+  EXPECT_EQ(FloatText(FromDouble(0.0001), ','), "0,0001");
+  EXPECT_EQ(FloatText(FromDouble(1.5e-7), ','), "1,5E-7");
+  EXPECT_EQ(FloatText(FromDouble(100), ','), "100");
+  EXPECT_EQ(ParseFloat("1,5", ','), Pos(kBias, 0xC000000000000000));
+  EXPECT_EQ(ParseFloat(" -1,5e1 ", ','), Extended::FromInt32(-15));
+  EXPECT_THAT([] { ParseFloat("1.5", ','); },
               ThrowsMessage<EConvertError>(StrEq("'1.5' is not a valid floating point value")));
 }
 

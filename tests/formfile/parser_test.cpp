@@ -394,6 +394,38 @@ TEST(Parser, DottedNames) {
   }
 }
 
+// A property's name, dotted or not, taken whole when its "=" follows after
+// any blanks in the buffer, line breaks counted as Advance counts them; else
+// nothing moves. The next token's first byte shows beforehand.
+TEST(Parser, NamesBeforeEquals) {
+  struct Row {
+    std::string text;
+    char peeked;       // PeekNextByte after the first name
+    const char* name;  // "" when not taken
+    Token current;     // afterwards
+  };
+  const Row rows[] = {
+      {"Left = 5", '=', "Left", Chr('=')},
+      {"Font.Style=[]", '.', "Font.Style", Chr('=')},
+      {"Left\t\t= 5", '=', "Left", Chr('=')},
+      {"Left\r\n  = 5", '=', "Left", Chr('=', 2)},
+      {"Left\n\r\n \r= 5", '=', "Left", Chr('=', 3)},
+      {"Left .X = 5", '.', "", Name("Left")},
+      {"Left. X = 5", '.', "", Name("Left")},
+      {"Left )", ')', "", Name("Left")},
+      {"a.b", '.', "", Name("a")},
+      {"Left", '\0', "", Name("Left")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    CountingStream input(row.text);
+    TParser parser(input);
+    EXPECT_EQ(parser.PeekNextByte(), static_cast<std::uint8_t>(row.peeked));
+    EXPECT_EQ(parser.TakeNameBeforeEquals(), row.name);
+    EXPECT_EQ(Current(parser), row.current);
+  }
+}
+
 TEST(Parser, IntegersConvertTheWholeText) {
   struct Row {
     const char* text;

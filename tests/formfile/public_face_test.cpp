@@ -12,12 +12,13 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 
-std::string Convert(void (*conversion)(formfile::TStream&, formfile::TStream&),
+std::string Convert(void (*conversion)(formfile::TStream&, formfile::TStream&,
+                                       const formfile::TConvertOptions&),
                     const std::string& bytes) {
   formfile::TMemoryStream input, output;
   input.WriteBuffer(bytes.data(), bytes.size());
   input.SetPosition(0);
-  conversion(input, output);
+  conversion(input, output, {});
   return std::string(output.Memory(), static_cast<std::size_t>(output.Size()));
 }
 

@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <clocale>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "bytes.h"
 #include "formfile/binarytotext.h"
+#include "formfile/errors.h"
+#include "formfile/options.h"
 #include "formfile/texttobinary.h"
 #include "numbertext.h"
 #include "test_streams.h"
@@ -21,22 +22,6 @@ using testing_support::Counted;
 using testing_support::CountingStream;
 using testing_support::Hex;
 using testing_support::ToHex;
-
-TEST(Settings, DecimalPointGuardRestoresOnEveryPath) {
-  SetDecimalPoint(',');
-  {
-    DecimalPointGuard guard;
-    EXPECT_EQ(DecimalPoint(), '.');
-  }
-  EXPECT_EQ(DecimalPoint(), ',');
-  try {
-    DecimalPointGuard guard;
-    throw std::runtime_error("conversion failed");
-  } catch (const std::runtime_error&) {
-  }
-  EXPECT_EQ(DecimalPoint(), ',');
-  SetDecimalPoint('.');
-}
 
 TEST(Settings, LeadBytesOfTheDoubleByteCodePages) {
   struct Row {
@@ -69,33 +54,27 @@ TEST(Settings, LeadBytesOfTheDoubleByteCodePages) {
   EXPECT_EQ(sjis.count(), (0x9Fu - 0x81u + 1) + (0xFCu - 0xE0u + 1));
 }
 
-TEST(Settings, InitialisedFromTheCurrentLocale) {
+TEST(Settings, TakenFromTheCurrentLocale) {
   std::setlocale(LC_ALL, "C");
-  SetDecimalPoint(',');
-  SetLeadByteTable(LeadBytesForCharset("GBK"));
-  InitSettingsFromLocale();
-  EXPECT_EQ(DecimalPoint(), '.');
-  EXPECT_TRUE(LeadByteTable().none());
+  const TLocaleSettings settings = CurrentLocaleSettings();
+  EXPECT_EQ(settings.decimal_point, '.');
+  EXPECT_TRUE(settings.lead_bytes.none());
 }
 
-// Under a locale whose decimal separator is a comma the setting follows it,
-// and the conversions still write and read "." and put the comma back.
+// Under a locale whose decimal separator is a comma the settings say so, and
+// the conversions still write and read ".", on success and on failure alike,
+// and leave the locale as it was.
 TEST(Settings, ACommaLocaleLeavesTheTextFormWithAPoint) {
   struct RestoreLocale {
     std::string saved = std::setlocale(LC_ALL, nullptr);
-    ~RestoreLocale() {
-      std::setlocale(LC_ALL, saved.c_str());
-      SetDecimalPoint('.');
-      SetLeadByteTable({});
-    }
+    ~RestoreLocale() { std::setlocale(LC_ALL, saved.c_str()); }
   } restore;
   // The name on glibc, and the names of the Windows C library.
   bool selected = false;
   for (const char* name : {"nl_NL.UTF-8", "Dutch_Netherlands.1252", "nl-NL"})
     selected = selected || std::setlocale(LC_ALL, name) != nullptr;
   if (!selected) GTEST_SKIP() << "no Dutch locale (nl_NL.UTF-8) can be selected here";
-  InitSettingsFromLocale();
-  ASSERT_EQ(DecimalPoint(), ',');
+  ASSERT_EQ(CurrentLocaleSettings().decimal_point, ',');
 
   const std::string text = "object A: T\r\n  F = 1.5\r\nend\r\n";
   const std::string stream = "TPF0" + Counted("T") + Counted("A") + Counted("F") +
@@ -103,47 +82,53 @@ TEST(Settings, ACommaLocaleLeavesTheTextFormWithAPoint) {
   CountingStream text_input(text), binary_output;
   TextToBinary(text_input, binary_output);
   EXPECT_EQ(ToHex(binary_output.Bytes()), ToHex(stream));
-  EXPECT_EQ(DecimalPoint(), ',');
   CountingStream binary_input(stream), text_output;
   BinaryToText(binary_input, text_output);
   EXPECT_EQ(text_output.Bytes(), text);
-  EXPECT_EQ(DecimalPoint(), ',');
+  // A comma is no part of a float token: "1" and then a stray ",".
+  CountingStream comma_text("object A: T\r\n  F = 1,5\r\nend\r\n"), ignored;
+  EXPECT_THROW(TextToBinary(comma_text, ignored), EParserError);
+  CountingStream cut_stream(stream.substr(0, stream.size() - 3)), cut_text;
+  EXPECT_THROW(BinaryToText(cut_stream, cut_text), EReadError);
+  EXPECT_EQ(cut_text.Bytes(), "object A: T\r\n  F = ");
+  EXPECT_EQ(CurrentLocaleSettings().decimal_point, ',');
 }
 
-// Conversions on several threads at once: each thread starts with the
-// separator of start-up and sets its own, so that a thread that writes
-// floats with "," never sees the "." that a conversion on another thread
-// sets for its run, and the other way round.
-TEST(Settings, EachThreadHasItsOwnDecimalPoint) {
-  std::setlocale(LC_ALL, "C");
-  InitSettingsFromLocale();  // "." for every thread from now on
-  SetDecimalPoint(',');      // for this one alone
+// Conversions on several threads at once, each with options of its own: a
+// string split by one thread's lead bytes never by the other's, and floats
+// formatted with "," on a third thread meanwhile never turn into ".".
+TEST(Settings, ThreadsWithDifferentOptionsDoNotDisturbEachOther) {
+  const std::string wide = "\xB0\xA1";  // one double-byte character in GBK
+  const std::string value = std::string(63, 'a') + wide + "b";
+  const std::string stream = "TPF0" + Counted("T") + Counted("A") + Counted("S") + Hex("06") +
+                             Counted(value) + Hex("00 00");
+  const std::string single_byte = "object A: T\r\n  S = \r\n    '" + std::string(63, 'a') +
+                                  "\xB0' +\r\n    '\xA1" + "b'\r\nend\r\n";
+  const std::string double_byte = "object A: T\r\n  S = \r\n    '" + std::string(63, 'a') +
+                                  "' +\r\n    '" + wide + "b'\r\nend\r\n";
   const Extended one_and_a_half(false, 0x3FFF, 0xC000000000000000ull);
-  const std::string text = "object A: T\r\n  F = 1.5\r\nend\r\n";
-  std::atomic<bool> point_seen_while_formatting{false};
-  std::atomic<int> conversions_wrong{0};
-  std::thread converting([&] {
-    if (DecimalPoint() != '.') conversions_wrong = -1;  // not the start-up value
+  std::atomic<int> wrong{0};
+  auto converting = [&](const TConvertOptions& options, const std::string& expected) {
     for (int i = 0; i < 2000; ++i) {
-      CountingStream input(text), binary;
-      TextToBinary(input, binary);
-      binary.SetPosition(0);
+      CountingStream input(stream), text;
+      BinaryToText(input, text, options);
+      if (text.Bytes() != expected) ++wrong;
+      text.SetPosition(0);
       CountingStream back;
-      BinaryToText(binary, back);
-      if (back.Bytes() != text) ++conversions_wrong;
+      TextToBinary(text, back, options);
+      if (back.Bytes() != stream) ++wrong;
     }
-  });
+  };
+  std::thread gbk(converting, TConvertOptions{LeadBytesForCharset("GBK")}, double_byte);
+  std::thread none(converting, TConvertOptions{}, single_byte);
   std::thread formatting([&] {
-    SetDecimalPoint(',');
     for (int i = 0; i < 20000; ++i)
-      if (FloatText(one_and_a_half) != "1,5") point_seen_while_formatting = true;
+      if (FloatText(one_and_a_half, ',') != "1,5") ++wrong;
   });
-  converting.join();
+  gbk.join();
+  none.join();
   formatting.join();
-  EXPECT_EQ(conversions_wrong, 0);
-  EXPECT_FALSE(point_seen_while_formatting);
-  EXPECT_EQ(DecimalPoint(), ',');
-  SetDecimalPoint('.');
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "asciitext.h"
 #include "bytes.h"
+#include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "formfile/texttobinary.h"
 #include "test_streams.h"

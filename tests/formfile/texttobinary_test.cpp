@@ -11,7 +11,6 @@
 #include "failure_place.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
-#include "formfile/settings.h"
 #include "temp_folder.h"
 #include "test_streams.h"
 #include "window_forms.h"
@@ -30,13 +29,7 @@ using testing_support::PipeStream;
 using testing_support::ShortWriteStream;
 using testing_support::ToHex;
 
-// Every test starts with "." and leaves it so; failure tests set "," first to
-// see that the conversion puts back what it found.
-class TextToBinaryTest : public testing::Test {
- protected:
-  void SetUp() override { SetDecimalPoint('.'); }
-  void TearDown() override { SetDecimalPoint('.'); }
-};
+class TextToBinaryTest : public testing::Test {};
 
 std::string Binary(const std::string& text) {
   CountingStream input(text);
@@ -244,12 +237,10 @@ TEST_F(TextToBinaryTest, FloatsAreAlwaysExtended) {
       {"x = -1.5", "05 00 00 00 00 00 00 00 C0 FF BF"},
       {"x = 0.0", "05 00 00 00 00 00 00 00 00 00 00"},
   };
-  // The text form always uses ".", whatever the separator outside.
-  SetDecimalPoint(',');
+  // The text form always uses "." (a comma locale: settings_test).
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     EXPECT_EQ(ToHex(Binary(Text(row.line))), ToHex(RootWith(Counted("x") + Hex(row.bytes))));
-    EXPECT_EQ(DecimalPoint(), ',');
   }
 }
 
@@ -378,13 +369,11 @@ TEST_F(TextToBinaryTest, PropertyNamedLikeAKeywordEndsTheProperties) {
               ThrowsMessage<EParserError>(StrEq("Identifier expected on line 2")));
 }
 
-// Runs TextToResource on `text` twice, with DecimalPoint set to "," each
-// time: into an output that already holds bytes and can be written over (it
-// receives the stream as it is made), and into one that cannot, as a pipe
-// (it must not see a single byte). The failure is rethrown after checking
-// that both outputs and DecimalPoint are as they were.
+// Runs TextToResource on `text` twice: into an output that already holds
+// bytes and can be written over (it receives the stream as it is made), and
+// into one that cannot, as a pipe (it must not see a single byte). The
+// failure is rethrown after checking that both outputs are as they were.
 void ConvertExpectingFailure(const std::string& text) {
-  SetDecimalPoint(',');
   CountingStream input(text);
   PipeStream pipe;
   std::string pipe_failure = "none";
@@ -394,8 +383,6 @@ void ConvertExpectingFailure(const std::string& text) {
     pipe_failure = error.what();
   }
   EXPECT_TRUE(pipe.writes.empty());
-  EXPECT_EQ(DecimalPoint(), ',');
-  SetDecimalPoint(',');
   CountingStream again(text);
   CountingStream output("kept");
   output.Seek(0, SeekOrigin::End);
@@ -405,7 +392,6 @@ void ConvertExpectingFailure(const std::string& text) {
     EXPECT_EQ(error.what(), pipe_failure);
     EXPECT_EQ(output.Bytes(), "kept");
     EXPECT_EQ(output.Position(), 4);
-    EXPECT_EQ(DecimalPoint(), ',');
     throw;
   }
 }
@@ -638,13 +624,11 @@ TEST_F(TextToBinaryTest, OutputFailures) {
   {
     // The resource header holds a root class name of at most 70 bytes.
     const std::string name(71, 'T');
-    SetDecimalPoint(',');
     CountingStream input("object " + name + " end");
     CountingStream output;
     EXPECT_THAT([&] { TextToResource(input, output); },
                 ThrowsMessage<EInvalidImage>(StrEq(std::string(messages::kClassNameTooLong))));
     EXPECT_EQ(output.Size(), 0);
-    EXPECT_EQ(DecimalPoint(), ',');
   }
   {
     const std::string name(70, 't');
@@ -671,7 +655,6 @@ TEST_F(TextToBinaryTest, InputAndOutputPositions) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(ToHex(row.text));
-    SetDecimalPoint(',');
     CountingStream input(row.text);
     CountingStream output("head");
     output.Seek(0, SeekOrigin::End);
@@ -679,7 +662,6 @@ TEST_F(TextToBinaryTest, InputAndOutputPositions) {
     EXPECT_EQ(input.Position(), row.position);
     EXPECT_EQ(ToHex(output.Bytes()),
               ToHex("head" + Hex("FF 0A 00 41 00 30 10 09 00 00 00 54 50 46 30 01 41 00 00 00")));
-    EXPECT_EQ(DecimalPoint(), ',');
   }
 }
 

@@ -196,7 +196,7 @@ TEST(Writer, ShortWritesFail) {
   ShortWriteStream full_disk(100);
   TWriter writer(full_disk);
   const std::string block(5000, 'x');
-  EXPECT_THAT([&] { writer.EmitBytes(block.data(), block.size()); },
+  EXPECT_THAT([&] { writer.Sink().EmitBytes(block.data(), block.size()); },
               ThrowsMessage<EWriteError>(StrEq("Stream write error")));
 
   // At release too, and a writer dropped while a failure passes swallows its own.

@@ -1,6 +1,7 @@
 // The text form to the binary form stream, and to a whole form resource file.
 #pragma once
 
+#include "formfile/options.h"
 #include "formfile/stream.h"
 
 namespace formfile {
@@ -10,9 +11,9 @@ namespace formfile {
 // Syntax errors raise EParserError ("... on line N"), numbers that do not
 // convert EConvertError. The writer is released on every path, so after a
 // failure the output holds the bytes written before it. The input is left at
-// the first byte of the last token scanned; DecimalPoint is "." during the
-// run and as before afterwards.
-void TextToBinary(TStream& input, TStream& output);
+// the first byte of the last token scanned. Floats are read with ".",
+// whatever the locale.
+void TextToBinary(TStream& input, TStream& output, const TConvertOptions& options = {});
 
 // Converts the text form into a form resource file: the resource header
 // named after the root class, then the binary form stream. On any failure
@@ -21,6 +22,6 @@ void TextToBinary(TStream& input, TStream& output);
 // is made, behind a header of zeros that is filled in at the end, and is cut
 // back on failure; any other (a pipe) receives nothing until the whole text
 // has been read and the stream is complete in memory.
-void TextToResource(TStream& input, TStream& output);
+void TextToResource(TStream& input, TStream& output, const TConvertOptions& options = {});
 
 }  // namespace formfile

@@ -20,7 +20,6 @@
 #include "app/platform/system.h"
 #include "app/program_test.h"
 #include "corpus.h"
-#include "formfile/settings.h"
 #include "held_file.h"
 #include "links.h"
 #include "temp_folder.h"
@@ -663,9 +662,7 @@ TEST_F(CommandLineTest, WithoutADisplay) {
 TEST_F(CommandLineTest, FloatsKeepThePointUnderACommaLocale) {
   const char* const kCommaLocale = "nl_NL.UTF-8";
 #ifdef _WIN32
-  vormflip::InitSettingsFromSystem();
-  const bool comma = formfile::DecimalPoint() == ',';
-  formfile::SetDecimalPoint('.');
+  const bool comma = vormflip::ReadSystemSettings().decimal_point == ',';
   if (!comma) GTEST_SKIP() << "the user's locale has no decimal comma";
 #else
   if (std::setlocale(LC_NUMERIC, kCommaLocale) == nullptr)

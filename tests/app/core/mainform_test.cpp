@@ -39,8 +39,8 @@ const std::string kBadTextBox = "box Vormflip: Invalid property value on line 2.
 class MainFormTest : public testing::Test {
  protected:
   // The two windows in the order of start-up, with these arguments.
-  TForm1& Make(std::vector<std::string> arguments = {}) {
-    form_ = std::make_unique<TForm1>(application_, std::move(arguments));
+  TForm1& Make(std::vector<std::string> arguments = {}, const TSystemSettings& settings = {}) {
+    form_ = std::make_unique<TForm1>(application_, std::move(arguments), settings);
     report_ = std::make_unique<TReportForm>(application_);
     toolkit_.events.clear();
     return *form_;
@@ -109,6 +109,23 @@ TEST_F(MainFormTest, CommandLineFilesInOrderWhenFirstShown) {
   // comes up with the first one only.
   EXPECT_EQ(toolkit_.events,
             (EventLog{"show Form1", "front", "show ReportForm", "front", "front"}));
+}
+
+// Every file goes through the dispatch with the settings the window was
+// given: with the lead bytes of a double-byte code page a string's line ends
+// before a character, not inside it.
+TEST_F(MainFormTest, FilesConvertWithTheWindowsSettings) {
+  const std::string line = std::string(63, 'a') + "\xB0\xA1" + "b";
+  const std::string text_file = File("Wide.txt", "object A: T\r\n  S = '" + line + "'\r\nend\r\n");
+  TSystemSettings gbk;
+  gbk.options.lead_bytes = formfile::LeadBytesForCharset("GBK");
+  Make({}, gbk);
+  MainWindow().Show();
+  MainWindow().Drop({text_file});
+  MainWindow().Drop({text_file + ".dfm"});
+  EXPECT_EQ(ReadFile(text_file + ".dfm.txt"), "object A: T\r\n  S = \r\n    '" +
+                                                  std::string(63, 'a') + "' +\r\n    '\xB0\xA1" +
+                                                  "b'\r\nend\r\n");
 }
 
 TEST_F(MainFormTest, AnErrorInTheSecondOfThreeCommandLineFiles) {
@@ -204,7 +221,7 @@ TEST(Desktop, TheStartUpShowStates) {
     SCOPED_TRACE(row.show_state);
     FakeToolkit toolkit;
     toolkit.run_status = 7;
-    EXPECT_EQ(RunDesktop(toolkit, "Vormflip", {missing}, row.show_state), 7);
+    EXPECT_EQ(RunDesktop(toolkit, "Vormflip", {missing}, row.show_state, {}), 7);
     EXPECT_EQ(toolkit.events, row.events);
   }
 }
@@ -213,7 +230,7 @@ TEST(Desktop, AMinimisedStartConvertsAtTheFirstRestore) {
   TempFolder folder;
   FakeToolkit toolkit;
   TApplication application(toolkit, "Vormflip");
-  TForm1 form(application, {folder / "missing.dfm"});
+  TForm1 form(application, {folder / "missing.dfm"}, {});
   TReportForm report(application);
   form.Window().ShowMinimized();
   EXPECT_FALSE(report.Window().Visible());
@@ -235,7 +252,7 @@ class RefusingToolkit : public FakeToolkit {
 TEST(Desktop, WindowsThatCannotBeMadeEndTheProgramWithAMessage) {
   RefusingToolkit toolkit;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(RunDesktop(toolkit, "Vormflip", {}, kShowDefault), 1);
+  EXPECT_EQ(RunDesktop(toolkit, "Vormflip", {}, kShowDefault, {}), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "vormflip: Unknown property Form1.Frobnicate\n");
   EXPECT_TRUE(toolkit.events.empty());

@@ -80,7 +80,7 @@ class ReportFormTest : public testing::Test {
   }
 
   QtDesktop desktop_;
-  TForm1 main_{desktop_.application, {}};  // the first window made is the main one
+  TForm1 main_{desktop_.application, {}, {}};  // the first window made is the main one
   TReportForm form_{desktop_.application};
 };
 

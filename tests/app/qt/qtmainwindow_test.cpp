@@ -51,7 +51,7 @@ class QtMainWindowTest : public testing::Test {
 
   // The two windows in the order of start-up, with these arguments.
   TForm1& Make(std::vector<std::string> arguments = {}) {
-    form_ = std::make_unique<TForm1>(desktop_.application, std::move(arguments));
+    form_ = std::make_unique<TForm1>(desktop_.application, std::move(arguments), TSystemSettings{});
     report_ = std::make_unique<TReportForm>(desktop_.application);
     return *form_;
   }

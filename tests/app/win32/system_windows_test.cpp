@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/platform/shell.h"
@@ -24,25 +23,28 @@
 
 namespace {
 
-// What the system gave this process, a line each.
-std::string Report() {
-  vormflip::InitSettingsFromSystem();
-  std::string report = std::string("decimal: ") + formfile::DecimalPoint() + "\n";
-  // Conversions on a thread of their own begin with the same separator.
-  char thread_decimal = '?';
-  std::thread([&] { thread_decimal = formfile::DecimalPoint(); }).join();
-  report += std::string("threaddecimal: ") + thread_decimal + "\n";
-  report += "leadbytes:";
-  const formfile::LeadBytes& table = formfile::LeadByteTable();
+// The ranges of a lead-byte table, as " 81-9F E0-FC".
+std::string Ranges(const formfile::LeadBytes& table) {
+  std::string ranges;
   for (unsigned byte = 0; byte < 256; ++byte) {
     if (!table.test(byte) || (byte > 0 && table.test(byte - 1))) continue;
     unsigned last = byte;
     while (last + 1 < 256 && table.test(last + 1)) ++last;
     char range[16];
     std::snprintf(range, sizeof range, " %02X-%02X", byte, last);
-    report += range;
+    ranges += range;
   }
-  report += "\nshow: " + std::to_string(vormflip::StartupShowState()) + "\n";
+  return ranges;
+}
+
+// What the system gave this process, a line each.
+std::string Report() {
+  const vormflip::TSystemSettings settings = vormflip::ReadSystemSettings();
+  std::string report = std::string("decimal: ") + settings.decimal_point + "\n";
+  report += "leadbytes:" + Ranges(settings.options.lead_bytes) + "\n";
+  // Paths are UTF-8, whatever the ANSI code page.
+  report += "pathleadbytes:" + Ranges(settings.path_lead_bytes) + "\n";
+  report += "show: " + std::to_string(vormflip::StartupShowState()) + "\n";
   for (const std::string& argument : vormflip::ProgramArguments(0, nullptr))
     report += "arg: " + argument + "\n";
   report += "title: " + vormflip::ApplicationTitle(vormflip::ExecutablePath()) + "\n";
@@ -137,8 +139,8 @@ int ExpectSettings(int count, char** expected) {
   std::string lead_bytes;
   for (int i = 1; i < count; ++i) lead_bytes += std::string(i > 1 ? " " : "") + expected[i];
   const bool as_expected = Value(report, "decimal") == expected[0] &&
-                           Value(report, "threaddecimal") == expected[0] &&
-                           Value(report, "leadbytes") == lead_bytes;
+                           Value(report, "leadbytes") == lead_bytes &&
+                           Value(report, "pathleadbytes").empty();
   Print(report + (as_expected ? "as expected\n" : "NOT as expected\n"));
   return as_expected ? 0 : 1;
 }

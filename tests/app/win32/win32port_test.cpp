@@ -183,7 +183,7 @@ class Win32PortTest : public testing::Test {
   }
 
   TForm1& Make(std::vector<std::string> arguments = {}) {
-    form_ = std::make_unique<TForm1>(*application_, std::move(arguments));
+    form_ = std::make_unique<TForm1>(*application_, std::move(arguments), TSystemSettings{});
     report_ = std::make_unique<TReportForm>(*application_);
     return *form_;
   }

@@ -1,5 +1,6 @@
 // Letter case as the form formats know it: only the ASCII letters a to z have
 // an upper case, so that bytes of any code page compare and fold as they are.
+// Names, keywords and extensions are compared this way.
 #pragma once
 
 #include <cstddef>
