@@ -16,16 +16,29 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kMaxJobs = 256;
 
 struct TCommandLine {
-  enum class Mode { Desktop, Batch, ToText, ToDfm, TextConv, Help, Version, Usage };
+  // Directed: --to-text or --to-dfm (to_text tells which) over files and
+  // folders, by their content, as soon as any of the options of that work
+  // (-r, --in-place, --check, --quiet, --progress) is given; --check alone
+  // is --to-text --check. Without them the two keep their meaning of one
+  // FILE to standard output.
+  enum class Mode { Desktop, Batch, ToText, ToDfm, TextConv, Directed, Help, Version, Usage };
   Mode mode = Mode::Desktop;
   std::vector<std::string> paths;  // the files, exactly as given
-  int jobs = 1;                    // --batch: files converted at once (-j N)
+  int jobs = 1;                    // --batch and Directed: files converted at once (-j N)
+  bool to_text = true;             // Directed: the direction
+  bool recursive = false;          // -r, --recursive: folders among the paths are walked
+  bool in_place = false;           // --in-place (Directed): results under the files' own names
+  bool check = false;              // --check (Directed): nothing converted, only reported
+  bool quiet = false;              // --quiet: only failures printed
+  bool progress = false;           // --progress: progress and summary also off a terminal
   std::string problem;             // for Usage: what is wrong
 };
 
 // Reads the arguments after the program name. Options come first; "--" ends
 // them, and so does the first argument that does not start with "-" (a lone
-// "-" is a path: standard input). "-j N" (or "-jN") goes with --batch.
+// "-" is a path: standard input). "-j N" (or "-jN") goes with --batch and the
+// directed work, as do -r, --quiet and --progress; --in-place and --check
+// only with the directed work.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace vormflip
