@@ -98,8 +98,10 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
 
   const ProgramResult result = Run(args);
   EXPECT_EQ(result.out, expected);
-  // The two whose conversion stopped inside the file also say where.
+  // The two whose conversion stopped inside the file also say where, and
+  // the folder says what -r would do.
   EXPECT_EQ(result.err,
+            "vormflip: Forms.dfm: a folder; -r converts the forms in it\n"
             "vormflip: Text.dfm: at byte 0: Invalid stream format\n"
             "vormflip: Bad.txt: line 2: Invalid property value on line 2\n");
   EXPECT_EQ(result.status, 1);
