@@ -10,23 +10,11 @@
 #   precommit_check.sh VORMFLIP HOOKS_FILE FORM_TEXT FORM_RESOURCE
 set -euo pipefail
 program=$1 hooks=$2 form_text=$3 form_resource=$4
-for tool in git pre-commit; do
-  command -v "$tool" >/dev/null ||
-    { echo "skipped: $tool is not installed (scripts/setup installs it)" >&2; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/vormflip-precommit-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-PATH="$(cd "$(dirname "$program")" && pwd):$PATH"
+command -v pre-commit >/dev/null ||
+  { echo "skipped: pre-commit is not installed (scripts/setup installs it)" >&2; exit 77; }
+source "$(dirname "$0")/git_sandbox.sh"
 # No network: no proxy that works, and pre-commit's own store in the folder.
-export PATH HOME=$work GIT_CONFIG_GLOBAL=$work/gitconfig GIT_CONFIG_NOSYSTEM=1 \
-  PRE_COMMIT_HOME=$work/cache http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9
-git config --global user.name Tester
-git config --global user.email tester@example.com
-git config --global init.defaultBranch main
+export PRE_COMMIT_HOME=$work/cache http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9
 
 # The hook repository: the definitions as they are shipped.
 git init -q "$work/hooks"

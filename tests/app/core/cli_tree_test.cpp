@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program_test.h"
@@ -21,12 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ts = testing_support;
-using ts::ProgramResult;
-using ts::ReadFile;
-using ts::WriteFile;
-
-using ts::kResource;
-using ts::kText;
 
 const std::string kBadText = "object Form1: TForm1\r\n  Left = )\r\nend\r\n";
 
@@ -45,7 +40,7 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     contents[fs::relative(entry.path(), folder).generic_string()] =
-        ReadFile(ts::ProgramPath(entry.path()));
+        ts::ReadFile(ts::ProgramPath(entry.path()));
   }
   return contents;
 }
@@ -56,13 +51,13 @@ class CodeBaseTest : public ts::ProgramTest {
   // and a form outside it.
   void MakeTree() {
     for (const char* folder : {"src/a/b", "src/c"}) fs::create_directories(ts::FsPath(At(folder)));
-    WriteFile(At("src/a/One.dfm"), kResource);
-    WriteFile(At("src/a/b/Two.DFM"), kResource);
-    WriteFile(At("src/c/Text.dfm"), kText);
-    WriteFile(At("src/c/Bad.dfm"), kBadText);
-    WriteFile(At("src/notes.txt"), "not a form");
-    WriteFile(At("src/Main.pas"), "unit Main;");
-    WriteFile(At("outside.dfm"), kResource);
+    ts::WriteFile(At("src/a/One.dfm"), ts::kResource);
+    ts::WriteFile(At("src/a/b/Two.DFM"), ts::kResource);
+    ts::WriteFile(At("src/c/Text.dfm"), ts::kText);
+    ts::WriteFile(At("src/c/Bad.dfm"), kBadText);
+    ts::WriteFile(At("src/notes.txt"), "not a form");
+    ts::WriteFile(At("src/Main.pas"), "unit Main;");
+    ts::WriteFile(At("outside.dfm"), ts::kResource);
 #ifndef _WIN32
     // A link loop, a link out of the tree to a form, and a pipe that nobody
     // writes to.
@@ -138,7 +133,7 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
              Untouchables()),
        "",
        0,
-       {{"src/a/One.dfm.txt", kText}, {"src/a/b/Two.DFM.txt", kText}},
+       {{"src/a/One.dfm.txt", ts::kText}, {"src/a/b/Two.DFM.txt", ts::kText}},
        {}},
       {{"--to-text", "--in-place", "-r", "--progress", "src"},
        Found("src/a/One.dfm: conversie geslaagd.\n"
@@ -149,13 +144,13 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
        Summary("converted", 2, 2 + Untouchable(), 0),
        0,
        {},
-       {{"src/a/One.dfm", kText}, {"src/a/b/Two.DFM", kText}}},
+       {{"src/a/One.dfm", ts::kText}, {"src/a/b/Two.DFM", ts::kText}}},
       {{"--to-dfm", "--in-place", "-r", "--quiet", "src"},
        Found("src/c/Bad.dfm: conversie niet geslaagd (Invalid property value on line 2).\n"),
        bad_place,
        1,
        {},
-       {{"src/c/Text.dfm", kResource}}},
+       {{"src/c/Text.dfm", ts::kResource}}},
       {{"--batch", "-r", "src/c", "src/a"},
        Found("src/c/Bad.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).\n"
              "src/c/Text.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).\n" +
@@ -165,7 +160,7 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
        "vormflip: " + Found("src/c/Bad.dfm") + ": at byte 0: Invalid stream format\n" +
            "vormflip: " + Found("src/c/Text.dfm") + ": at byte 0: Invalid stream format\n",
        1,
-       {{"src/a/One.dfm.txt", kText}, {"src/a/b/Two.DFM.txt", kText}},
+       {{"src/a/One.dfm.txt", ts::kText}, {"src/a/b/Two.DFM.txt", ts::kText}},
        {}},
       {{"--to-text", "--in-place", "src"},
        "src: conversie niet geslaagd (Bestand niet gevonden).\n",
@@ -177,11 +172,11 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
     // Each from the tree as it was.
-    for (const auto& [path, bytes] : before) WriteFile(At(path), bytes);
+    for (const auto& [path, bytes] : before) ts::WriteFile(At(path), bytes);
     for (const auto& [path, bytes] : Contents(folder_.Path()))
       if (before.count(path) == 0) fs::remove(ts::FsPath(At(path)));
 
-    const ProgramResult result = Run(row.args);
+    const ts::ProgramResult result = Run(row.args);
     EXPECT_EQ(result.out, row.out);
     EXPECT_EQ(result.err, row.err);
     EXPECT_EQ(result.status, row.status);
@@ -202,15 +197,15 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
 TEST_F(CodeBaseTest, InPlaceBothWaysAndBack) {
   fs::create_directories(ts::FsPath(At("forms/deeper")));
   const std::vector<std::string> names = {"forms/A.dfm", "forms/B.dfm", "forms/deeper/C.dfm"};
-  for (const std::string& name : names) WriteFile(At(name), kResource);
+  for (const std::string& name : names) ts::WriteFile(At(name), ts::kResource);
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(jobs);
-    ProgramResult result = Run({"--to-text", "--in-place", "-r", "-j", jobs, "forms"});
+    ts::ProgramResult result = Run({"--to-text", "--in-place", "-r", "-j", jobs, "forms"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    for (const std::string& name : names) EXPECT_EQ(ReadFile(At(name)), kText) << name;
+    for (const std::string& name : names) EXPECT_EQ(ts::ReadFile(At(name)), ts::kText) << name;
     result = Run({"--to-dfm", "--in-place", "-r", "-j", jobs, "forms"});
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    for (const std::string& name : names) EXPECT_EQ(ReadFile(At(name)), kResource) << name;
+    for (const std::string& name : names) EXPECT_EQ(ts::ReadFile(At(name)), ts::kResource) << name;
     // Nothing left beside them: no temporary file, no output under another name.
     EXPECT_EQ(ts::Listing(ts::FsPath(At("forms"))),
               (std::vector<std::string>{"A.dfm", "B.dfm", "deeper"}));
@@ -225,32 +220,32 @@ TEST_F(CodeBaseTest, AFailureInTheMiddleDamagesNothing) {
   for (int i = 0; i < 12; ++i) {
     const std::string name = "forms/F" + std::to_string(10 + i) + ".dfm";
     // Every third form is cut short in its middle, the others are whole.
-    files[name] = i % 3 == 1 ? kResource.substr(0, kResource.size() / 2) : kResource;
-    WriteFile(At(name), files[name]);
+    files[name] = i % 3 == 1 ? ts::kResource.substr(0, ts::kResource.size() / 2) : ts::kResource;
+    ts::WriteFile(At(name), files[name]);
   }
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
-    const ProgramResult result = Run({"--to-text", "--in-place", "-r", "-j", jobs, "forms"});
+    const ts::ProgramResult result = Run({"--to-text", "--in-place", "-r", "-j", jobs, "forms"});
     EXPECT_EQ(result.status, 1);
     for (const auto& [name, bytes] : files) {
-      const std::string now = ReadFile(At(name));
-      EXPECT_EQ(now, bytes == kResource ? kText : bytes) << name;
+      const std::string now = ts::ReadFile(At(name));
+      EXPECT_EQ(now, bytes == ts::kResource ? ts::kText : bytes) << name;
       const bool failed =
           result.out.find(Found(name) + ": conversie niet geslaagd") != std::string::npos;
-      EXPECT_EQ(failed, bytes != kResource) << name;
+      EXPECT_EQ(failed, bytes != ts::kResource) << name;
     }
     EXPECT_EQ(ts::Listing(ts::FsPath(At("forms"))).size(), files.size());
-    for (const auto& [name, bytes] : files) WriteFile(At(name), bytes);
+    for (const auto& [name, bytes] : files) ts::WriteFile(At(name), bytes);
   }
 }
 
 // Named files are taken as they are named, whatever their names; a run over
 // nothing that converts says so.
 TEST_F(CodeBaseTest, NamedFilesAndEmptyFolders) {
-  WriteFile(At("Main.bin"), kResource);
-  WriteFile(At("Main.txt"), kText);
+  ts::WriteFile(At("Main.bin"), ts::kResource);
+  ts::WriteFile(At("Main.txt"), ts::kText);
   fs::create_directories(ts::FsPath(At("empty/inner")));
-  const ProgramResult result =
+  const ts::ProgramResult result =
       Run({"--to-text", "--progress", "-r", "Main.bin", "Main.txt", "empty", "none.dfm"});
   EXPECT_EQ(result.out,
             "Main.bin: conversie geslaagd.\n"
@@ -258,7 +253,7 @@ TEST_F(CodeBaseTest, NamedFilesAndEmptyFolders) {
             "none.dfm: conversie niet geslaagd (Bestand niet gevonden).\n");
   EXPECT_EQ(result.err, "vormflip: empty: no .dfm file in it\n" + Summary("converted", 1, 1, 1));
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(ReadFile(At("Main.bin.txt")), kText);
+  EXPECT_EQ(ts::ReadFile(At("Main.bin.txt")), ts::kText);
 }
 
 TEST_F(CodeBaseTest, OptionsThatDoNotGoTogether) {
@@ -271,7 +266,7 @@ TEST_F(CodeBaseTest, OptionsThatDoNotGoTogether) {
         {"--check"},
         {"--to-dfm", "--in-place"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
-    const ProgramResult result = Run(args);
+    const ts::ProgramResult result = Run(args);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.rfind("vormflip: ", 0), 0u) << result.err;
   }
@@ -287,7 +282,7 @@ TEST_F(CodeBaseTest, UnreadableFilesAndFolders) {
   std::vector<std::string> args = {ts::kProgram, "--check", "-r", "src/a", "src/c/Text.dfm"};
   ts::ProgramOptions options;
   options.folder = folder_.Path().string();
-  ProgramResult result;
+  ts::ProgramResult result;
   if (::geteuid() == 0) {
     // The superuser reads everything: the run is made as nobody, in a
     // folder that nobody may enter.
