@@ -655,8 +655,8 @@ TEST_P(ReplacingFileStreamTest, ReplacesItsOwnSourceInPlace) {
     TReplacingFileStream out(form, in->Handle(), TReplacingFileStream::Replaces::Source);
     out.WriteBuffer("text form", 9);
     out.Flush();
-    EXPECT_EQ(ReadFile(form), "binary form");
     in.reset();  // Windows replaces no file that is open without sharing
+    EXPECT_EQ(ReadFile(form), "binary form");
 #ifndef _WIN32
     // Still held, through the new file's copy of the input's handle.
     EXPECT_THROW(TFileStream(form, TFileStream::Mode::OpenRead), EFOpenError);

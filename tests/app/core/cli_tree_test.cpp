@@ -151,7 +151,7 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
        1,
        {},
        {{"src/c/Text.dfm", ts::kResource}}},
-      {{"--batch", "-r", "src/c", "src/a"},
+      {{"--batch", "-r", Found("src/c"), Found("src/a")},
        Found("src/c/Bad.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).\n"
              "src/c/Text.dfm: conversie niet geslaagd (Streaming fout: Invalid stream format).\n" +
              Untouchables() +
