@@ -40,8 +40,8 @@ bool DisplayAvailable() {
 std::string DesktopProgram() {
   const std::string self = vormflip::ExecutablePath();
   const std::string folder = self.substr(0, self.rfind('/') + 1);
-  const std::string beside = folder + "vormflip-desktop";
-  const std::string installed = folder + VORMFLIP_DESKTOP_PROGRAM;
+  std::string beside = folder + "vormflip-desktop";
+  std::string installed = folder + VORMFLIP_DESKTOP_PROGRAM;
   struct stat status;
   if (::stat(beside.c_str(), &status) != 0 && ::stat(installed.c_str(), &status) == 0)
     return installed;
@@ -50,11 +50,11 @@ std::string DesktopProgram() {
 
 // Replaces this process by the desktop utility with the paths; returns only
 // when it cannot be started.
-int StartDesktop(char* program, const std::vector<std::string>& paths) {
+int StartDesktop(const char* program, const std::vector<std::string>& paths) {
   const std::string desktop = DesktopProgram();
   // The desktop utility keeps this program's name, which gives the
   // application its title; "--" keeps every path a path.
-  std::vector<char*> argv{program, const_cast<char*>("--")};
+  std::vector<char*> argv{const_cast<char*>(program), const_cast<char*>("--")};
   for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
   argv.push_back(nullptr);
   ::execv(desktop.c_str(), argv.data());

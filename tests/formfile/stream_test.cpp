@@ -478,9 +478,9 @@ TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
                                     "missing/out.txt"};
   // Symbolic links where the system makes them: to the input, and to nothing.
   if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Main.dfm.txt"))
-    names.push_back("Main.dfm.txt");
+    names.emplace_back("Main.dfm.txt");
   if (testing_support::MakeSymbolicLink("nowhere", folder_ / "Dangling.txt"))
-    names.push_back("Dangling.txt");
+    names.emplace_back("Dangling.txt");
   testing_support::MakeHardLink(input, folder_ / "Hard.dfm.txt");
   const std::string read_only = folder_ / "ReadOnly.txt";
   WriteFile(read_only, "keep me");
