@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program_test.h"
+#include "program_test.h"
 #include "links.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/platform/system.h"
-#include "app/program_test.h"
+#include "program_test.h"
 #include "corpus.h"
 #include "held_file.h"
 #include "links.h"
