@@ -1,10 +1,10 @@
-#include "app/platform/process.h"
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "app/platform/process.h"
 
 namespace vormflip {
 

@@ -20,7 +20,7 @@ int RunQtDesktop(const std::string& program, std::vector<std::string> paths,
   QApplication application(toolkit_argc, toolkit_argv);
   const std::string title = ApplicationTitle(program);
   QApplication::setApplicationName(LocalText(title));
-  QtToolkit toolkit;
+  TQtToolkit toolkit;
   return RunDesktop(toolkit, title, std::move(paths), StartupShowState(), settings);
 }
 
