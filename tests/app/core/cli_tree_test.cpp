@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/program_test.h"
+#include "program_test.h"
 #include "links.h"
 #include "temp_folder.h"
 
