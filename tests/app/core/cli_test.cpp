@@ -19,6 +19,7 @@
 
 #include "app/platform/system.h"
 #include "app/run_program.h"
+#include "bytes.h"
 #include "corpus.h"
 #include "held_file.h"
 #include "links.h"
@@ -436,6 +437,13 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
       {{"--batch", "-j"}, 2},
       {{"-j", "2", "--to-text", "a.dfm"}, 2},
       {{"-j", "2", "a.dfm"}, 2},
+      {{"--to-dfm", "--encoding", "latin1", "a.txt"}, 2},
+      {{"--encoding=", "--to-dfm", "a.txt"}, 2},
+      {{"--encoding", "--to-dfm", "a.txt"}, 2},
+      {{"--batch", "--encoding"}, 2},
+      {{"--encoding", "wide", "a.txt"}, 2},
+      {{"--exact-numbers", "a.dfm"}, 2},
+      {{"--exact-numbers", "--version"}, 2},
       {{"--help"}, 0},
       {{"--version"}, 0},
   };
@@ -450,6 +458,44 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
     }
   }
   EXPECT_EQ(Run({"--version"}).out.rfind("vormflip ", 0), 0u);
+}
+
+// --encoding chooses the tags that text forms become, --exact-numbers the
+// digits of floats, in every mode that converts; the default stays classic.
+TEST_F(CommandLineTest, EncodingAndExactNumbers) {
+  using testing_support::Counted;
+  using testing_support::Hex;
+  const std::string text = "object A\r\n  C = #1055\r\n  D = 1.5s\r\nend\r\n";
+  const std::string names = "TPF0" + Counted("A") + Counted("");
+  const std::string single = Counted("D") + Hex("0F 00 00 C0 3F 00 00");
+  const std::string wide = names + Counted("C") + Hex("12 01 00 00 00 1F 04") + single;
+  const std::string utf8 = names + Counted("C") + Hex("14 02 00 00 00 D0 9F") + single;
+  auto resource = [](const std::string& stream) {
+    return Hex("FF 0A 00") + "A" + Hex("00 30 10") + static_cast<char>(stream.size()) +
+           Hex("00 00 00") + stream;
+  };
+  WriteFile(At("W.txt"), text);
+  const ProgramResult classic = Run({"--to-dfm", "W.txt"});
+  EXPECT_EQ(classic.status, 1);
+  EXPECT_EQ(classic.out, "");
+  EXPECT_EQ(Run({"--to-dfm", "--encoding", "wide", "W.txt"}).out, resource(wide));
+  EXPECT_EQ(Run({"--encoding=utf8", "--to-dfm", "-"}, WithInput(text)).out, resource(utf8));
+  EXPECT_EQ(Run({"--batch", "-j", "2", "--encoding", "utf8", "W.txt", "W.txt"}).status, 0);
+  EXPECT_EQ(ReadFile(At("W.txt.dfm")), resource(utf8));
+  // Later tags always convert to text, in every mode.
+  EXPECT_EQ(Run({"--to-text", "W.txt.dfm"}).out, text);
+  EXPECT_EQ(Run({"--textconv", "W.txt.dfm"}).out, text);
+  // The Extended nearest 1/3: 15 digits, or the 20 that give it back.
+  const std::string third = names + Counted("X") + Hex("05 AB AA AA AA AA AA AA AA FD 3F 00 00");
+  WriteFile(At("Third.dfm"), resource(third));
+  EXPECT_EQ(Run({"--to-text", "Third.dfm"}).out, "object A\r\n  X = 0.333333333333333\r\nend\r\n");
+  for (const char* mode : {"--to-text", "--textconv"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(Run({mode, "--exact-numbers", "Third.dfm"}).out,
+              "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
+  }
+  EXPECT_EQ(Run({"--exact-numbers", "--batch", "Third.dfm"}).status, 0);
+  EXPECT_EQ(ReadFile(At("Third.dfm.txt")), "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
 }
 
 #ifndef _WIN32
