@@ -71,7 +71,7 @@ TEST(Dispatch, TheLeadBytesOfPaths) {
 class DispatchTest : public testing::Test {
  protected:
   TempFolder folder_;
-  const TSystemSettings settings_;  // a single-byte system's
+  const TSystemSettings settings_{};  // a single-byte system's
 };
 
 TEST_F(DispatchTest, ConvertsByTheExtensionAndSaysWhy) {
