@@ -252,30 +252,34 @@ void TParser::ScanString() {
       }
       buffer[out++] = static_cast<std::uint8_t>(code);
     } else if (buffer[scan_] == '\'') {
-      ++scan_;
-      for (;;) {
-        MovePlainStretch(out);
-        const std::uint8_t c = buffer[scan_];
-        if (c == kStopMark || c == kLineFeed || c == kCarriageReturn)
-          Fail(messages::kInvalidString);
-        if (c == '\'') {
-          // The byte after an apostrophe is at most the stop mark.
-          if (buffer[scan_ + 1] != '\'') {
-            ++scan_;
-            break;
-          }
-          scan_ += 2;
-          buffer[out++] = '\'';
-          continue;
-        }
-        buffer[out++] = c;
-        ++scan_;
-      }
+      MoveQuotedRun(out);
     } else {
       break;
     }
   }
   string_end_ = static_cast<std::ptrdiff_t>(out);
+}
+
+inline void TParser::MoveQuotedRun(std::size_t& out) {
+  std::uint8_t* const buffer = buffer_.get();
+  ++scan_;
+  for (;;) {
+    MovePlainStretch(out);
+    const std::uint8_t c = buffer[scan_];
+    if (c == kStopMark || c == kLineFeed || c == kCarriageReturn) Fail(messages::kInvalidString);
+    if (c == '\'') {
+      // The byte after an apostrophe is at most the stop mark.
+      if (buffer[scan_ + 1] != '\'') {
+        ++scan_;
+        return;
+      }
+      scan_ += 2;
+      buffer[out++] = '\'';
+      continue;
+    }
+    buffer[out++] = c;
+    ++scan_;
+  }
 }
 
 void TParser::BeginWideString(std::size_t out) {
@@ -291,25 +295,14 @@ void TParser::ScanWideRest() {
     if (buffer[scan_] == '#') {
       wide_text_.push_back(static_cast<char16_t>(ScanCharCode()));
     } else if (buffer[scan_] == '\'') {
-      ++scan_;
-      run_bytes_.clear();
-      for (;;) {
-        const std::uint8_t c = buffer[scan_];
-        if (c == kStopMark || c == kLineFeed || c == kCarriageReturn)
-          Fail(messages::kInvalidString);
-        if (c == '\'') {
-          if (buffer[scan_ + 1] != '\'') {
-            ++scan_;
-            break;
-          }
-          ++scan_;  // a doubled apostrophe: one of them
-        }
-        run_bytes_.push_back(static_cast<char>(c));
-        ++scan_;
-      }
+      // The run's bytes, decoded in place where its text began.
+      const std::size_t start = scan_;
+      std::size_t end = start;
+      MoveQuotedRun(end);
+      const std::string_view run(reinterpret_cast<const char*>(buffer + start), end - start);
       if (!utf8_text_) {
-        for (const char c : run_bytes_) wide_text_.push_back(static_cast<unsigned char>(c));
-      } else if (AppendUtf16FromUtf8(run_bytes_, wide_text_) != kValidText) {
+        for (const char c : run) wide_text_.push_back(static_cast<unsigned char>(c));
+      } else if (AppendUtf16FromUtf8(run, wide_text_) != kValidText) {
         Fail(messages::kInvalidUtf8);
       }
     } else {

@@ -344,6 +344,10 @@ class TParser {
   // Inside a quoted run: moves the bytes up to the next zero, CR, LF or
   // apostrophe down to `out`, where the decoded value is written.
   void MovePlainStretch(std::size_t& out);
+  // The quoted run at the scan position (its opening apostrophe), decoded
+  // down to `out` (a doubled apostrophe as one); fails on a run that a line
+  // end or the end of the input cuts off.
+  void MoveQuotedRun(std::size_t& out);
 
   TStream& input_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -364,7 +368,6 @@ class TParser {
   bool utf8_text_ = false;    // the text began with a UTF-8 byte-order mark
   bool string_wide_ = false;  // the current string token has WideText
   std::u16string wide_text_;  // its value, when it has
-  std::string run_bytes_;     // a quoted run of a UTF-8 text, before decoding
 };
 
 }  // namespace formfile
