@@ -12,6 +12,7 @@
 
 #include "app/core/cli.h"
 #include "app/core/commandline.h"
+#include "app/platform/console.h"
 #include "app/platform/system.h"
 
 namespace {
@@ -66,6 +67,7 @@ int StartDesktop(char* program, const std::vector<std::string>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vormflip::HoldClosedStandardStreams();
   const vormflip::TSystemSettings settings = vormflip::ReadSystemSettings();
   static char default_name[] = "vormflip";
   char* const program = argc > 0 ? argv[0] : default_name;

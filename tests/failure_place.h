@@ -1,5 +1,8 @@
-// Failure places printed readably in test messages ("byte 145", "line 3").
+// Failure places printed readably in test messages ("byte 145", "line 3"),
+// and the place of the failure a piece of code raises.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -19,6 +22,19 @@ inline void PrintTo(const TFailurePlace& place, std::ostream* out) {
       *out << "line " << place.number;
       break;
   }
+}
+
+// The place of the failure of class `Error` that `run` raises; a failed
+// test and no place when it raises none.
+template <class Error, class Run>
+TFailurePlace PlaceOfFailure(Run run) {
+  try {
+    run();
+  } catch (const Error& error) {
+    return error.Place();
+  }
+  ADD_FAILURE() << "no failure";
+  return {};
 }
 
 }  // namespace formfile

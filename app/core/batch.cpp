@@ -8,7 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "formfile/errors.h"
+#include "app/platform/system.h"
 
 namespace vormflip {
 
@@ -16,26 +16,47 @@ namespace {
 
 TOutcome Convert(const std::string& path, const TSystemSettings& settings) {
   try {
-    return ConvertPath(path, settings);
-  } catch (const formfile::Exception& error) {
-    return TOutcome::Failed(error.Message(), error.Place());
+    return ConvertPath(path, settings, TCaught::Everything);
   } catch (const std::exception& error) {
     return TOutcome::Failed(error.what());
   }
 }
 
+// A name of the kind `kind` for what `what` says; empty when it says nothing.
+std::string Name(char kind, const std::string& what) {
+  std::string name;
+  if (what.empty()) return name;
+  name.reserve(what.size() + 1);
+  name += kind;
+  name += what;
+  return name;
+}
+
+// The names under which a path's conversion meets the others': its input's
+// entry and its output's (however they are spelled), and the file its input
+// is (whatever its name: a link, a second hard link). Where nothing is known
+// of the input's entry, its spelling, letter for letter.
+std::vector<std::string> FilesOf(const std::string& path, const formfile::LeadBytes& lead_bytes,
+                                 std::unordered_map<std::string, std::string>& folders) {
+  std::vector<std::string> names = {Name('e', EntryIdentity(path, folders)),
+                                    Name('f', FileIdentity(path))};
+  if (names[0].empty()) names[0] = Name('p', path);
+  if (const std::string output = OutputPathOf(path, lead_bytes); !output.empty())
+    names.push_back(Name('e', EntryIdentity(output, folders)));
+  return names;
+}
+
 // For each path, the earlier paths it must wait for: the last one before it
-// that has each of its file names as an input or output (which waits for the
-// ones before it in turn).
+// that uses any of its files (which waits for the ones before it in turn).
 std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string>& paths,
                                                    const formfile::LeadBytes& lead_bytes) {
   std::vector<std::vector<std::size_t>> before(paths.size());
   std::unordered_map<std::string, std::size_t> last_user;
+  std::unordered_map<std::string, std::string> folders;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string output = OutputPathOf(paths[i], lead_bytes);
-    for (const std::string* name : {&paths[i], &output}) {
-      if (name->empty()) continue;
-      const auto [entry, added] = last_user.try_emplace(*name, i);
+    for (const std::string& name : FilesOf(paths[i], lead_bytes, folders)) {
+      if (name.empty()) continue;
+      const auto [entry, added] = last_user.try_emplace(name, i);
       if (!added && entry->second != i) {
         before[i].push_back(entry->second);
         entry->second = i;

@@ -17,9 +17,10 @@ namespace vormflip {
 // (from whichever converting thread finds it so; the calling thread is one
 // of them). A failure outside the stream family (a bad text form) becomes the
 // path's outcome with the error's message, and the batch goes on. A path
-// whose input or output file has the name (letter for letter) of an earlier
-// path's input or output waits until that one is done, so that the outcomes
-// are those of converting the paths one after another.
+// whose input or output is an earlier path's input or output (by any
+// spelling: "x.txt" and "./x.txt", through a linked folder; or, for inputs,
+// through a link to the same file) waits until that one is done, so that
+// the outcomes are those of converting the paths one after another.
 void ConvertBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings,
                   const std::function<void(std::size_t index, const TOutcome&)>& report);
 

@@ -5,7 +5,8 @@
 
 #include "app/core/batch.h"
 #include "app/core/diagnosis.h"
-#include "app/core/dispatch.h"
+#include "app/core/outcome.h"
+#include "app/core/pipeinput.h"
 #include "app/core/resultline.h"
 #include "app/platform/console.h"
 #include "app/platform/system.h"
@@ -37,87 +38,76 @@ constexpr std::string_view kUsage =
     "--exact-numbers (with --batch, --to-text, --textconv): every float with the digits that\n"
     "  give back its value exactly (up to 21), not 15.\n"
     "These options go before the paths.\n"
-    "FILE may be - for standard input. --to-text writes a FILE that is no form resource file\n"
-    "through unchanged, and --to-dfm one that is, so that both can serve as a git filter.\n"
+    "FILE may be - for standard input. --to-text writes a FILE that is text through unchanged,\n"
+    "and --to-dfm one that is a form resource file, so that both can serve as a git filter.\n"
     "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
     "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
 
-// One result line on standard output, coloured as in the log window when
-// standard output takes colours.
-void PrintResultLine(const std::string& path, bool success, const std::string& reason,
-                     bool colours) {
-  std::string line;
-  for (const TLinePiece& piece : ResultLinePieces(path, success, reason)) {
-    const char* start = piece.colour == PieceColour::Green ? "\x1b[32m"
-                        : piece.colour == PieceColour::Red ? "\x1b[31m"
-                                                           : nullptr;
-    if (colours && start != nullptr) line += start;
-    line += piece.text;
-    if (colours && start != nullptr) line += "\x1b[0m";
-  }
-  WriteOutput(line + "\n");
-}
-
-// The whole file again, for what the diagnosis looks at; empty when it
-// cannot be read, or is no regular file (a pipe could wait for ever).
-std::string ReadAgain(const std::string& path) {
-  std::string bytes;
-  if (!IsRegularFile(path)) return bytes;
-  try {
-    formfile::TFileStream input(path, formfile::TFileStream::Mode::OpenRead);
-    char block[65536];
-    while (const std::size_t got = input.Read(block, sizeof block)) bytes.append(block, got);
-  } catch (const formfile::Exception&) {
-    bytes.clear();
-  }
-  return bytes;
-}
-
-void PrintFailureLine(const std::string& path, std::string_view message,
-                      formfile::TFailurePlace place, std::string_view input) {
-  WriteError(FailureLine(path, message, place, input) + "\n");
+// Standard output that did not take all that was written to it: a failure
+// like any other, which the status shows.
+int OutputFailed() {
+  WriteError("vormflip: standard output: " + std::string(formfile::messages::kStreamWriteError) +
+             "\n");
+  return kExitFailure;
 }
 
 int RunBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings) {
   const bool colours = OutputTakesColours();
   bool all_succeeded = true;
+  bool output_taken = true;
   // A bad text form does not stop a batch here: its line carries the message.
   ConvertBatch(paths, jobs, settings, [&](std::size_t index, const TOutcome& outcome) {
     const std::string& path = paths[index];
-    PrintResultLine(path, outcome.success, outcome.reason, colours);
+    output_taken = WriteOutput(CommandLineResultLine(path, outcome, colours)) && output_taken;
     // A conversion that stopped somewhere in the file also says where, on
     // standard error, so that the lines above stay as the log shows them;
     // with what the conversion raised, without the log's words.
-    if (outcome.place.Known()) {
-      std::string_view message = outcome.reason;
-      if (message.starts_with(kStreamingError)) message.remove_prefix(kStreamingError.size());
-      PrintFailureLine(path, message, outcome.place, ReadAgain(path));
-    }
-    all_succeeded = all_succeeded && outcome.success;
+    if (outcome.place.Known()) WriteError(FailureLine(path, outcome));
+    all_succeeded = all_succeeded && outcome.Succeeded();
   });
+  if (!output_taken) return OutputFailed();
   return all_succeeded ? kExitSuccess : kExitFailure;
 }
 
-// The input of --to-text and --to-dfm: a file kept from others while it is
-// read, or standard input taken whole into memory (a pipe cannot move back).
-std::unique_ptr<formfile::TStream> OpenInput(const std::string& file) {
-  if (file != "-") {
-    return std::make_unique<formfile::TFileStream>(file, formfile::TFileStream::Mode::OpenRead);
+// The input of --to-text, --to-dfm and --textconv: a file kept from others
+// while it is read, or standard input. One that cannot move back (a pipe)
+// is read as it comes, with only a bounded part kept for looking back.
+struct TInput {
+  std::unique_ptr<formfile::TStream> stream;
+  formfile::FileHandle handle = formfile::kNoHandle;  // the file under it
+};
+
+TInput OpenInput(const std::string& file) {
+  TInput input;
+  if (file == "-") {
+    input.handle = StandardInputHandle();
+    input.stream = std::make_unique<formfile::TBufferedHandleStream>(input.handle);
+  } else {
+    auto opened =
+        std::make_unique<formfile::TFileStream>(file, formfile::TFileStream::Mode::OpenRead);
+    input.handle = opened->Handle();
+    input.stream = std::move(opened);
   }
-  auto memory = std::make_unique<formfile::TMemoryStream>();
-  formfile::THandleStream standard_input(StandardInputHandle());
-  char block[65536];
-  while (const std::size_t got = standard_input.Read(block, sizeof block))
-    memory->WriteBuffer(block, got);
-  memory->SetPosition(0);
-  return memory;
+  // Standard input counts from where it stands, as a pipe does.
+  if (file == "-" || input.stream->Position() < 0)
+    input.stream = std::make_unique<TPipeInput>(std::move(input.stream));
+  return input;
 }
 
-bool IsFormResource(formfile::TStream& input) {
+// What the first bytes of an input say it is.
+enum class TStart { FormResource, LikeFormResource, Other };
+
+TStart StartOf(formfile::TStream& input) {
   unsigned char start[3] = {};
   const std::size_t got = input.Read(start, sizeof start);
   input.Seek(-static_cast<std::int64_t>(got), formfile::SeekOrigin::Current);
-  return got == 3 && start[0] == 0xFF && start[1] == 0x0A && start[2] == 0x00;
+  if (got == 3 && start[0] == 0xFF && start[1] == 0x0A && start[2] == 0x00)
+    return TStart::FormResource;
+  // A form resource file's mark, but not its header: damaged (its line ends
+  // converted, say), or cut short. No text starts so, but UTF-16 does.
+  if (got >= 1 && start[0] == 0xFF && !(got >= 2 && start[1] == 0xFE))
+    return TStart::LikeFormResource;
+  return TStart::Other;
 }
 
 // Copies the rest of the input to the output as it is.
@@ -126,48 +116,81 @@ void CopyThrough(formfile::TStream& input, formfile::TStream& output) {
   while (const std::size_t got = input.Read(block, sizeof block)) output.WriteBuffer(block, got);
 }
 
-// Standard output goes to the system in large blocks. With --to-dfm, a
-// regular file that is not opened for appending and stands at its end (as
-// after "> out.dfm") receives the form resource file as it is made, behind a
-// header of zeros that is filled in last, and is cut back to where it stood
-// when the conversion fails; anything else (a pipe, a terminal, ">> out.dfm")
-// receives nothing before the whole text has been read and the form is
-// complete in memory.
+// The output that is the input itself (as "f.txt >> f.txt" makes it) would
+// read what it writes: refused, as cat does, before a byte is written.
+bool RefuseOutputIntoInput(const std::string& file, const TInput& input) {
+  if (!formfile::SameDiskFile(input.handle, StandardOutputHandle())) return false;
+  WriteError(FailureLine(file, TOutcome::Failed("input file is output file")));
+  return true;
+}
+
+// Says why the conversion of `file` failed, with the hint of the damage,
+// which looks back into the input while it is still open.
+void ReportFailure(const std::string& file, const formfile::Exception& error,
+                   formfile::TStream& input) {
+  std::string hint;
+  if (error.Place().Known()) hint = DamageHint(error.Message(), error.Place(), input);
+  WriteError(FailureLine(file, TOutcome::Failed(error, hint)));
+}
+
+// Standard output goes to the system in large blocks. A regular file that is
+// not opened for appending and stands at its end (as after "> out.dfm") is
+// cut back to where it stood when the conversion fails; with --to-dfm it
+// receives the form resource file as it is made, behind a header of zeros
+// that is filled in last. With --to-dfm anything else (a pipe, a terminal,
+// ">> out.dfm") receives nothing before the whole text has been read and the
+// form is complete in memory; with --to-text it keeps the text written up to
+// the failure.
 int RunConversion(const std::string& file, bool to_text, const formfile::TConvertOptions& options) {
-  std::unique_ptr<formfile::TStream> input;
+  TInput input;
   try {
     input = OpenInput(file);
-    formfile::TBufferedHandleStream output(StandardOutputHandle());
-    // Each direction passes what is already its result through unchanged: a
-    // text form kept as .dfm, or a form resource file committed before a git
-    // filter was set up.
-    if (IsFormResource(*input) != to_text) {
-      CopyThrough(*input, output);
+  } catch (const std::exception& error) {
+    WriteError(FailureLine(file, TOutcome::Failed(error.what())));
+    return kExitFailure;
+  }
+  if (RefuseOutputIntoInput(file, input)) return kExitFailure;
+  formfile::TBufferedHandleStream output(StandardOutputHandle());
+  const std::int64_t start =
+      output.CanRewrite() && output.Position() == output.Size() ? output.Position() : -1;
+  try {
+    try {
+      // Each direction passes what is already its result through unchanged:
+      // a text form kept as .dfm, or a form resource file committed before a
+      // git filter was set up. Only text passes as text: a file that starts
+      // like a form resource file is converted, and fails if it is damaged,
+      // so that a filter never stores a damaged form as text.
+      const TStart kind = StartOf(*input.stream);
+      if (to_text ? kind == TStart::Other : kind == TStart::FormResource) {
+        CopyThrough(*input.stream, output);
+      } else if (to_text) {
+        formfile::ResourceToText(*input.stream, output, options);
+      } else {
+        formfile::TextToResource(*input.stream, output, options);
+      }
       output.Flush();
-    } else if (to_text) {
-      formfile::ResourceToText(*input, output, options);
-    } else {
-      formfile::TextToResource(*input, output, options);
+    } catch (...) {
+      if (start >= 0) {
+        try {
+          output.SetSize(start);
+        } catch (const formfile::Exception&) {
+          // The failure that ended the conversion is the one to report.
+        }
+      }
+      throw;
     }
   } catch (const formfile::Exception& error) {
-    // Standard input was taken into memory; a file is read again once it
-    // has been released.
-    std::string bytes;
-    if (auto* memory = dynamic_cast<formfile::TMemoryStream*>(input.get()))
-      bytes.assign(memory->Memory(), static_cast<std::size_t>(memory->Size()));
-    input.reset();
-    if (bytes.empty() && error.Place().Known()) bytes = ReadAgain(file);
-    PrintFailureLine(file, error.Message(), error.Place(), bytes);
+    ReportFailure(file, error, *input.stream);
     return kExitFailure;
   } catch (const std::exception& error) {
-    WriteError("vormflip: " + file + ": " + error.what() + "\n");
+    WriteError(FailureLine(file, TOutcome::Failed(error.what())));
     return kExitFailure;
   }
   return kExitSuccess;
 }
 
 // Standard output that remembers whether what was written so far ends with a
-// line break.
+// line break, and whether a write fell short.
 class TTextOutput : public formfile::THandleStream {
  public:
   TTextOutput() : THandleStream(StandardOutputHandle()) {}
@@ -175,46 +198,56 @@ class TTextOutput : public formfile::THandleStream {
   std::size_t Write(const void* buffer, std::size_t count) override {
     const std::size_t put = THandleStream::Write(buffer, count);
     if (put > 0) at_line_start_ = static_cast<const char*>(buffer)[put - 1] == '\n';
+    if (put < count) failed_ = true;
     return put;
   }
   bool AtLineStart() const { return at_line_start_; }
+  bool Failed() const { return failed_; }
 
  private:
   bool at_line_start_ = true;
+  bool failed_ = false;
 };
 
 // The text git shows for one version of a file: the text form of a form
 // resource file, anything else as it is. A form that stops converting keeps
 // the text written up to that point and gets one more line that says why, and
 // the status stays 0, so that one damaged form never hides the rest of a
-// history. Only a file that cannot be read at all fails.
+// history. A file that cannot be read at all fails, and so does a text that
+// cannot be written: git would keep an empty text for the form.
 int RunTextConversion(const std::string& file, const formfile::TConvertOptions& options) {
-  std::unique_ptr<formfile::TStream> input;
+  TInput input;
   try {
     input = OpenInput(file);
   } catch (const std::exception& error) {
-    WriteError("vormflip: " + file + ": " + error.what() + "\n");
+    WriteError(FailureLine(file, TOutcome::Failed(error.what())));
     return kExitFailure;
   }
+  if (RefuseOutputIntoInput(file, input)) return kExitFailure;
   TTextOutput output;
   try {
-    if (IsFormResource(*input)) {
-      formfile::ResourceToText(*input, output, options);
+    if (StartOf(*input.stream) == TStart::FormResource) {
+      formfile::ResourceToText(*input.stream, output, options);
     } else {
-      CopyThrough(*input, output);
+      CopyThrough(*input.stream, output);
     }
   } catch (const std::exception& error) {
-    // The line ends as the text form's lines do; it says where in the file
-    // the conversion stopped, as the other modes do.
-    std::string where;
-    if (const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
-        placed != nullptr && placed->Place().unit == formfile::TFailurePlace::Unit::Byte)
-      where = "at byte " + std::to_string(placed->Place().number) + ": ";
-    const std::string line_break = "\r\n";
-    const std::string stopped = (output.AtLineStart() ? "" : line_break) +
-                                "vormflip: the conversion stopped here: " + where + error.what() +
-                                line_break;
-    output.Write(stopped.data(), stopped.size());
+    const auto* placed = dynamic_cast<const formfile::Exception*>(&error);
+    const TOutcome outcome =
+        placed != nullptr ? TOutcome::Failed(*placed) : TOutcome::Failed(error.what());
+    if (!output.Failed()) {
+      // The line ends as the text form's lines do; it says where in the file
+      // the conversion stopped, as the other modes do.
+      const std::string line_break = "\r\n";
+      const std::string stopped =
+          (output.AtLineStart() ? "" : line_break) + StoppedHereLine(outcome) + line_break;
+      output.Write(stopped.data(), stopped.size());
+    }
+    if (output.Failed()) {
+      WriteError(
+          FailureLine(file, TOutcome::Failed(std::string(formfile::messages::kStreamWriteError))));
+      return kExitFailure;
+    }
   }
   return kExitSuccess;
 }
@@ -239,13 +272,12 @@ int RunCommandLine(const TCommandLine& command, const TSystemSettings& system_se
     case TCommandLine::Mode::TextConv:
       return RunTextConversion(command.paths.front(), settings.options);
     case TCommandLine::Mode::Help:
-      WriteOutput(kUsage);
-      return kExitSuccess;
+      return WriteOutput(kUsage) ? kExitSuccess : OutputFailed();
     case TCommandLine::Mode::Version:
-      WriteOutput("vormflip " VORMFLIP_VERSION "\n");
-      return kExitSuccess;
+      return WriteOutput("vormflip " VORMFLIP_VERSION "\n") ? kExitSuccess : OutputFailed();
     case TCommandLine::Mode::Usage:
-      WriteError("vormflip: " + command.problem + "\n");
+      // The problem may quote an argument: a name with control bytes in it.
+      WriteError(EscapeControlBytes("vormflip: " + command.problem) + "\n");
       break;
   }
   WriteError(kUsage);

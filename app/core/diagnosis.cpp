@@ -5,13 +5,18 @@
 #include <string>
 
 #include "formfile/binarytotext.h"
-#include "formfile/stream.h"
 
 namespace vormflip {
 
 namespace {
 
 using formfile::TFailurePlace;
+
+// The most bytes a hint reads from the start of the input, and around the
+// place of the failure on each side. A line of a text form is far shorter:
+// the tokenizer takes no line longer than its 4096-byte buffer.
+constexpr std::size_t kStartBytes = 64 * 1024;
+constexpr std::size_t kAroundBytes = 8 * 1024;
 
 constexpr std::string_view kLineEndsHint =
     "Its line ends were converted (LF to CR LF), which breaks a form resource file: restore it "
@@ -21,6 +26,8 @@ constexpr std::string_view kByteOrderMarkHint =
     "It starts with a UTF-8 byte-order mark (EF BB BF), which a classic text form does not have: "
     "convert it with --encoding utf8 (as the Unicode versions of the development environment "
     "write it), or remove those three bytes";
+constexpr std::string_view kUtf16Hint =
+    "It is in UTF-16, which a text form is not: save it as 8-bit text (ANSI) to convert it";
 constexpr std::string_view kLaterVersion =
     " come from a later version of the development environment, which the classic encoding does "
     "not hold: convert it with --encoding utf8 (or --encoding wide)";
@@ -35,39 +42,76 @@ class TDiscardStream : public formfile::TStream {
   std::int64_t Seek(std::int64_t, formfile::SeekOrigin) override { return 0; }
 };
 
-// Whether `input` is a form resource file whose line ends went from LF to
-// CR LF: its header says so (FF 0D 0A), or it converts once every CR LF is
-// an LF again.
-bool LineEndsWereConverted(std::string_view input) {
-  if (input.substr(0, 3) == "\xFF\r\n") return true;
-  if (input.substr(0, 1) != "\xFF" || input.find("\r\n") == std::string_view::npos) return false;
+// Up to `count` bytes of the input from `offset` on; fewer where it ends,
+// none where it cannot move there.
+std::string BytesAt(formfile::TStream& input, std::int64_t offset, std::size_t count) {
+  if (offset < 0 || input.Seek(offset, formfile::SeekOrigin::Begin) != offset) return {};
+  std::string bytes(count, '\0');
+  bytes.resize(input.Read(bytes.data(), count));
+  return bytes;
+}
+
+// Whether the input is a form resource file whose line ends went from LF to
+// CR LF: its header says so (FF 0D 0A), or its start converts once every
+// CR LF in it is an LF again, where it did not before.
+bool LineEndsWereConverted(formfile::TStream& input, std::int64_t failed_at) {
+  const std::string start = BytesAt(input, 0, kStartBytes);
+  if (start.starts_with("\xFF\r\n")) return true;
+  if (!start.starts_with("\xFF")) return false;
   std::string restored;
-  restored.reserve(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i)
-    if (!(input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n')) restored += input[i];
+  restored.reserve(start.size());
+  std::int64_t pairs_before_failure = 0;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (start[i] == '\r' && i + 1 < start.size() && start[i + 1] == '\n') {
+      if (static_cast<std::int64_t>(i) < failed_at) ++pairs_before_failure;
+      continue;
+    }
+    restored += start[i];
+  }
+  if (pairs_before_failure == 0) return false;
   formfile::TMemoryStream form;
   form.WriteBuffer(restored.data(), restored.size());
   form.SetPosition(0);
   TDiscardStream text;
   try {
     formfile::ResourceToText(form, text);
-  } catch (const formfile::Exception&) {
-    return false;
+  } catch (const formfile::Exception& error) {
+    // Only the start was read: running out of it with nothing wrong before
+    // is as good as converting, if the failure lay within it.
+    const bool whole = start.size() < kStartBytes;
+    return !whole && failed_at < static_cast<std::int64_t>(start.size()) &&
+           error.Message() == formfile::messages::kStreamReadError &&
+           error.Place() == TFailurePlace::Byte(static_cast<std::int64_t>(restored.size()));
   }
   return true;
 }
 
-// Line `number` of a text (counted from 1, lines ended by LF as the
-// tokenizer counts them), without its line end.
-std::string_view LineOf(std::string_view text, std::int64_t number) {
-  std::size_t start = 0;
-  for (std::int64_t line = 1; line < number; ++line) {
-    start = text.find('\n', start);
-    if (start == std::string_view::npos) return {};
-    ++start;
-  }
-  const std::size_t end = text.find('\n', start);
-  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+// Whether the first bytes of a text are those of UTF-16: a byte-order mark
+// (FF FE, FE FF), or ASCII as UTF-16 writes it, every other byte zero.
+bool LooksLikeUtf16(std::string_view start) {
+  if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
+  if (start.size() < 4) return false;
+  const auto ascii_at = [&](std::size_t first) {
+    return start[first] != '\0' && start[first + 1] == '\0' && start[first + 2] != '\0' &&
+           start[first + 3] == '\0';
+  };
+  // Little-endian "o\0b\0", or big-endian "\0o\0b".
+  return ascii_at(0) || (start.size() >= 5 && start[0] == '\0' && ascii_at(1));
+}
+
+// The line of a text that holds the byte at `offset` (lines ended by LF, as
+// the tokenizer counts them), without its line end.
+std::string LineAt(formfile::TStream& input, std::int64_t offset) {
+  const std::int64_t from = offset > static_cast<std::int64_t>(kAroundBytes)
+                                ? offset - static_cast<std::int64_t>(kAroundBytes)
+                                : 0;
+  const std::string around = BytesAt(input, from, 2 * kAroundBytes);
+  const auto at = static_cast<std::size_t>(offset - from);
+  if (at > around.size()) return {};
+  const std::size_t previous = at == 0 ? std::string::npos : around.rfind('\n', at - 1);
+  const std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+  const std::size_t end = around.find('\n', at);
+  return around.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 // The largest "#" code outside the quoted strings of the line, or -1 when it
@@ -98,10 +142,15 @@ bool HasNonAsciiOutsideStrings(std::string_view line) {
   return false;
 }
 
-std::string TextHint(std::string_view message, std::int64_t line, std::string_view input) {
+std::string TextHint(std::string_view message, std::int64_t line, std::int64_t stopped,
+                     formfile::TStream& input) {
+  const std::string start = BytesAt(input, 0, 5);
   // The later encodings pass over the mark; the classic one fails on it.
-  if (line == 1 && input.substr(0, 3) == "\xEF\xBB\xBF") return std::string(kByteOrderMarkHint);
-  const std::string_view text = LineOf(input, line);
+  if (line == 1 && start.starts_with("\xEF\xBB\xBF")) return std::string(kByteOrderMarkHint);
+  if (LooksLikeUtf16(start)) return std::string(kUtf16Hint);
+  // The tokenizer leaves the input at the start of the token it failed on,
+  // which stands on the line of the failure.
+  const std::string text = LineAt(input, stopped);
   // Codes above 255 are Unicode, which the later encodings hold; no encoding
   // holds one above 65535.
   if (message.starts_with(formfile::messages::kCharCodeOutOfRange))
@@ -117,30 +166,18 @@ std::string TextHint(std::string_view message, std::int64_t line, std::string_vi
 
 }  // namespace
 
-std::string DamageHint(std::string_view message, TFailurePlace place, std::string_view input) {
+std::string DamageHint(std::string_view message, TFailurePlace place, formfile::TStream& input) {
+  const std::int64_t stopped = input.Position();
   switch (place.unit) {
     case TFailurePlace::Unit::Byte:
-      return LineEndsWereConverted(input) ? std::string(kLineEndsHint) : std::string();
+      return LineEndsWereConverted(input, place.number) ? std::string(kLineEndsHint)
+                                                        : std::string();
     case TFailurePlace::Unit::Line:
-      return TextHint(message, place.number, input);
+      return TextHint(message, place.number, stopped, input);
     case TFailurePlace::Unit::None:
       break;
   }
   return {};
-}
-
-std::string FailureLine(std::string_view path, std::string_view message, TFailurePlace place,
-                        std::string_view input) {
-  std::string line = "vormflip: ";
-  line.append(path).append(": ");
-  if (place.unit == TFailurePlace::Unit::Byte)
-    line.append("at byte ").append(std::to_string(place.number)).append(": ");
-  if (place.unit == TFailurePlace::Unit::Line)
-    line.append("line ").append(std::to_string(place.number)).append(": ");
-  line.append(message);
-  if (const std::string hint = DamageHint(message, place, input); !hint.empty())
-    line.append(". ").append(hint).append(".");
-  return line;
 }
 
 }  // namespace vormflip

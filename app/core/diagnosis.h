@@ -1,28 +1,25 @@
-// What the command line says about a file that failed to convert: where in
-// it the conversion stopped and, when the damage is one that form files
-// commonly suffer on their way (line ends converted, a byte-order mark added,
-// a form written by a later version), what it is and what to do about it.
+// What the command line says about a file that failed to convert, beyond the
+// failure's message: when the damage is one that form files commonly suffer
+// on their way (line ends converted, a byte-order mark added, a form written
+// by a later version), what it is and what to do about it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "formfile/errors.h"
+#include "formfile/stream.h"
 
 namespace vormflip {
 
-// One line for standard error, without its line end:
-//   vormflip: PATH: at byte N: MESSAGE       for a form resource file
-//   vormflip: PATH: line N: MESSAGE          for a text form
-//   vormflip: PATH: MESSAGE                  where no place is known
-// followed by ". " and the hint of DamageHint when there is one. `input` is
-// the file as it was converted (empty when it cannot be had).
-std::string FailureLine(std::string_view path, std::string_view message,
-                        formfile::TFailurePlace place, std::string_view input);
-
 // What the damage is and what to do, as one or two sentences; empty when it
-// is none of the kinds this knows.
+// is none of the kinds this knows, or no place is known. `input` is the
+// input the conversion failed on, still open and standing where the
+// conversion left it: the hint seeks back and reads only a bounded part of
+// it (its first bytes, the bytes around the failure), never the whole file,
+// and leaves its position anywhere. An input that cannot move back gives what
+// the bytes it still has allow.
 std::string DamageHint(std::string_view message, formfile::TFailurePlace place,
-                       std::string_view input);
+                       formfile::TStream& input);
 
 }  // namespace vormflip

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/core/diagnosis.h"
 #include "app/platform/system.h"
 #include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
@@ -19,22 +20,37 @@ using formfile::TReplacingFileStream;
 using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output,
                              const formfile::TConvertOptions& options);
 
+bool Catches(TCaught caught, const formfile::Exception& error) {
+  return caught == TCaught::Everything ||
+         dynamic_cast<const formfile::EStreamError*>(&error) != nullptr;
+}
+
 // The output takes the place of an earlier file of its name only when the
 // conversion succeeds: a failed one leaves that file as it was and adds none.
 TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert,
-                     const formfile::TConvertOptions& options) {
+                     const formfile::TConvertOptions& options, TCaught caught) {
   try {
     // Declared so that they are released input first, on every path, also
     // while an error outside the stream family passes on.
     std::optional<TReplacingFileStream> output;
     TFileStream input(path, TFileStream::Mode::OpenRead);
-    output.emplace(path + suffix);
-    convert(input, *output, options);
-    output->Commit();
+    try {
+      // Made from the input: never the input itself through a link, and
+      // open to nobody the input keeps out.
+      output.emplace(path + suffix, input.Handle());
+      convert(input, *output, options);
+      output->Commit();
+    } catch (const formfile::Exception& error) {
+      if (!Catches(caught, error)) throw;
+      // While the input is still open: the hint looks back into it.
+      return TOutcome::Failed(error, error.Place().Known()
+                                         ? DamageHint(error.Message(), error.Place(), input)
+                                         : std::string());
+    }
   } catch (const formfile::EStreamError& error) {
-    return TOutcome::Failed(std::string(kStreamingError) + error.Message(), error.Place());
+    return TOutcome::Failed(error);  // the input could not be opened
   }
-  return TOutcome::Succeeded();
+  return TOutcome::Converted();
 }
 
 }  // namespace
@@ -57,20 +73,22 @@ std::string OutputPathOf(const std::string& path, const formfile::LeadBytes& lea
   return {};
 }
 
-TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings) {
-  if (!IsExistingFile(path)) return TOutcome::Failed(std::string(kFileNotFound));
+TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings, TCaught caught) {
+  if (!IsExistingFile(path)) return TOutcome::Refused(TOutcomeKind::NotFound);
   const std::string_view extension = ExtensionOf(path, settings.path_lead_bytes);
-  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, settings.options);
-  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, settings.options);
-  return TOutcome::Failed(std::string(kNotAForm));
+  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, settings.options, caught);
+  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, settings.options, caught);
+  return TOutcome::Refused(TOutcomeKind::NotAForm);
 }
 
-TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options) {
-  return ConvertWith(path, ".txt", formfile::ResourceToText, options);
+TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options,
+                       TCaught caught) {
+  return ConvertWith(path, ".txt", formfile::ResourceToText, options, caught);
 }
 
-TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options) {
-  return ConvertWith(path, ".dfm", formfile::TextToResource, options);
+TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options,
+                      TCaught caught) {
+  return ConvertWith(path, ".dfm", formfile::TextToResource, options, caught);
 }
 
 }  // namespace vormflip

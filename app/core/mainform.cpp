@@ -7,6 +7,7 @@
 #include "app/core/dispatch.h"
 #include "app/core/formbuilder.h"
 #include "app/core/published.h"
+#include "app/core/resultline.h"
 #include "app/core/storedform.h"
 #include "app/core/ureport.h"
 
@@ -66,9 +67,9 @@ void TForm1::ConvertFile(const std::string& path) {
 }
 
 void TForm1::Report(const std::string& path, const TOutcome& outcome) {
-  ErrorText = outcome.reason;
+  ErrorText = ReasonText(outcome);
   application_.Toolkit().BringApplicationToFront();
-  application_.ReportForm->ReportResult(path, outcome.success, ErrorText);
+  application_.ReportForm->ReportResult(path, outcome.Succeeded(), ErrorText);
 }
 
 void TForm1::ConvertPending() {

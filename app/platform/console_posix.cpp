@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "app/platform/console.h"
@@ -8,17 +10,28 @@ namespace vormflip {
 
 namespace {
 
-void WriteAll(int fd, std::string_view text) {
+bool WriteAll(int fd, std::string_view text) {
   formfile::THandleStream stream(fd);
-  stream.Write(text.data(), text.size());
+  return stream.Write(text.data(), text.size()) == text.size();
 }
 
 }  // namespace
 
 void AttachParentConsole() {}
 
-void WriteOutput(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
-void WriteError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+void HoldClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Open the other way round: reading standard input or writing the other
+    // two fails, as it would have on the closed stream. The lowest free
+    // number is this one, as the ones below it are open.
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held != fd && held >= 0) ::close(held);
+  }
+}
+
+bool WriteOutput(std::string_view text) { return WriteAll(STDOUT_FILENO, text); }
+bool WriteError(std::string_view text) { return WriteAll(STDERR_FILENO, text); }
 
 bool OutputTakesColours() {
   const char* no_color = std::getenv("NO_COLOR");

@@ -29,22 +29,22 @@ void SetConsoleStream(DWORD which, const wchar_t* device) {
   if (IsValid(handle)) ::SetStdHandle(which, handle);  // kept for the rest of the process
 }
 
-void Write(DWORD which, std::string_view text) {
+bool Write(DWORD which, std::string_view text) {
   const HANDLE handle = ::GetStdHandle(which);
-  if (!IsValid(handle)) return;
+  if (!IsValid(handle)) return true;  // started without the stream: nowhere to write
   if (IsConsole(handle)) {
     const std::wstring wide = WideText(text);
     for (std::size_t done = 0; done < wide.size();) {
       DWORD written = 0;
       const auto piece = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
       if (!::WriteConsoleW(handle, wide.data() + done, piece, &written, nullptr) || written == 0)
-        return;
+        return false;
       done += written;
     }
-    return;
+    return true;
   }
   formfile::THandleStream stream(handle);
-  stream.Write(text.data(), text.size());
+  return stream.Write(text.data(), text.size()) == text.size();
 }
 
 }  // namespace
@@ -60,8 +60,10 @@ void AttachParentConsole() {
   if (!has_error) SetConsoleStream(STD_ERROR_HANDLE, L"CONOUT$");
 }
 
-void WriteOutput(std::string_view text) { Write(STD_OUTPUT_HANDLE, text); }
-void WriteError(std::string_view text) { Write(STD_ERROR_HANDLE, text); }
+void HoldClosedStandardStreams() {}
+
+bool WriteOutput(std::string_view text) { return Write(STD_OUTPUT_HANDLE, text); }
+bool WriteError(std::string_view text) { return Write(STD_ERROR_HANDLE, text); }
 
 bool OutputTakesColours() {
   const char* no_color = std::getenv("NO_COLOR");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "formfile/options.h"
@@ -15,12 +16,24 @@
 
 namespace vormflip {
 
-// Whether the path names an existing file that is not a directory.
+// Whether the path may name an existing file that is not a directory: false
+// when the system says that nothing is there, or a directory. A path that the
+// system cannot look at (too long, a folder that may not be searched) may
+// name one: opening it says what is wrong.
 bool IsExistingFile(const std::string& path);
 
-// Whether the path names a regular file: one that can be read again from the
-// start, unlike a pipe or a device, which could make a reader wait for ever.
-bool IsRegularFile(const std::string& path);
+// What the file a path leads to (through any link) is, as text that every
+// path to that file shares: its device and inode (on Windows its volume and
+// file index); empty when the system shows no file there.
+std::string FileIdentity(const std::string& path);
+
+// The entry a path names, as text that every path to that entry shares,
+// whether the entry is there yet or not: its folder's FileIdentity and its
+// name (in capitals on Windows, where letter case tells no names apart);
+// empty when the folder cannot be looked at. `folders` keeps each folder's
+// identity, by its spelling, from one call to the next.
+std::string EntryIdentity(const std::string& path,
+                          std::unordered_map<std::string, std::string>& folders);
 
 // The show state asked for by the starter of the process (kShowDefault when
 // none was given; a Linux process is always started without one).

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 
 #include "app/platform/shell.h"
@@ -11,12 +12,28 @@ namespace vormflip {
 
 bool IsExistingFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  if (::stat(path.c_str(), &info) == 0) return !S_ISDIR(info.st_mode);
+  return errno != ENOENT && errno != ENOTDIR;
 }
 
-bool IsRegularFile(const std::string& path) {
+std::string FileIdentity(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+std::string EntryIdentity(const std::string& path,
+                          std::unordered_map<std::string, std::string>& folders) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  auto [entry, added] = folders.try_emplace(folder);
+  if (added) entry->second = FileIdentity(folder);
+  if (entry->second.empty()) return {};
+  return entry->second + "/" + name;
 }
 
 int StartupShowState() { return kShowDefault; }

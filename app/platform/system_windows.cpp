@@ -2,7 +2,9 @@
 // wide API and are held as UTF-8.
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/platform/shell.h"
 #include "app/platform/system.h"
@@ -15,16 +17,42 @@ bool IsExistingFile(const std::string& path) {
   const std::optional<std::wstring> name = formfile::WidePath(path);
   if (!name) return false;
   const DWORD attributes = ::GetFileAttributesW(name->c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+         error != ERROR_INVALID_NAME && error != ERROR_BAD_NETPATH;
 }
 
-bool IsRegularFile(const std::string& path) {
+std::string FileIdentity(const std::string& path) {
   const std::optional<std::wstring> name = formfile::WidePath(path);
-  if (!name) return false;
-  // A device's name (CON, NUL, COM1) gives no attributes of a file.
-  const DWORD attributes = ::GetFileAttributesW(name->c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES &&
-         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  if (!name) return {};
+  // No access asked for, which no sharing keeps out; folders need the flag.
+  const HANDLE file =
+      ::CreateFileW(name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+  ::CloseHandle(file);
+  if (!known) return {};
+  return std::to_string(information.dwVolumeSerialNumber) + ":" +
+         std::to_string((std::uint64_t{information.nFileIndexHigh} << 32) |
+                        information.nFileIndexLow);
+}
+
+std::string EntryIdentity(const std::string& path,
+                          std::unordered_map<std::string, std::string>& folders) {
+  const std::size_t separator = path.find_last_of("\\/:");
+  const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator + 1);
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  std::optional<std::wstring> wide = formfile::WidePath(name);
+  if (!wide) return {};
+  ::CharUpperBuffW(wide->data(), static_cast<DWORD>(wide->size()));
+  auto [entry, added] = folders.try_emplace(folder);
+  if (added) entry->second = FileIdentity(folder);
+  if (entry->second.empty()) return {};
+  return entry->second + "/" + formfile::Utf8FromWide(*wide);
 }
 
 int StartupShowState() {

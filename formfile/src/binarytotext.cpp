@@ -560,7 +560,8 @@ void RenderForm(TStream& input, TStream& output, const TConvertOptions& options,
     reader.CheckSignature();
     Renderer(reader, sink, options, max_root_class_name).RenderObject();
   } catch (Exception& error) {
-    reader.PlaceWhereStopped(error);
+    // A write that failed is the output's failure, at no place of the input.
+    if (dynamic_cast<const EWriteError*>(&error) == nullptr) reader.PlaceWhereStopped(error);
     // The text rendered so far still goes out; a failure of that last write
     // takes the place of the error that ended the conversion.
     sink.Release();

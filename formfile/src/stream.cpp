@@ -7,6 +7,7 @@
 
 #include "formfile/errors.h"
 #include "keptfile.h"
+#include "replacingfile.h"
 
 namespace formfile {
 
@@ -200,9 +201,13 @@ std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin)
 }
 
 void TBufferedHandleStream::SetSize(std::int64_t size) {
-  Flush();
+  // A block that failed to go out does not keep the file from being cut: a
+  // cut back is how a failed write is taken out again (a full disk). The
+  // failure is reported once the cut is made.
+  const bool sent = SendHeld();
   ReleaseBlocks();
   THandleStream::SetSize(size);
+  if (!sent) throw EWriteError(std::string(messages::kStreamWriteError));
 }
 
 void TBufferedHandleStream::Flush() {
@@ -212,7 +217,7 @@ void TBufferedHandleStream::Flush() {
 // ---------------------------------------------------------------- file
 
 TFileStream::TFileStream(const std::string& path, Mode mode)
-    : TBufferedHandleStream(FileHandle{}), path_(path) {
+    : TBufferedHandleStream(kNoHandle), path_(path) {
   if (!OpenKept(path, mode, handle_)) {
     if (mode == Mode::Create) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
     throw EFOpenError(FormatMessage(messages::kCannotOpenFile, path));
@@ -224,6 +229,28 @@ TFileStream::~TFileStream() {
   // What was read ahead need not go back to a file about to close.
   ReleaseBlocks(false);
   CloseKept(handle_);
+}
+
+// ---------------------------------------------------------------- replacing file
+
+TReplacingFileStream::TReplacingFileStream(const std::string& path, FileHandle source)
+    : TBufferedHandleStream(kNoHandle),
+      path_(path),
+      pending_(BeginReplacement(path, source, handle_)) {
+  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+}
+
+TReplacingFileStream::~TReplacingFileStream() {
+  // Before the file is closed: its handle may be another file's at once.
+  if (pending_) ReleaseBlocks(false);
+}
+
+void TReplacingFileStream::Commit() {
+  if (committed_) return;
+  Flush();
+  if (!PutInPlace(*pending_))
+    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
+  committed_ = true;
 }
 
 }  // namespace formfile

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -62,6 +61,13 @@ bool THandleStream::CanRewrite() {
   return flags != -1 && (flags & O_APPEND) == 0;
 }
 
+bool SameDiskFile(FileHandle first, FileHandle second) {
+  struct stat a {};
+  struct stat b {};
+  return ::fstat(first, &a) == 0 && ::fstat(second, &b) == 0 && S_ISREG(a.st_mode) &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
   const bool create = mode == TFileStream::Mode::Create;
   const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
@@ -84,9 +90,6 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
 void CloseKept(FileHandle handle) { ::close(handle); }  // closing drops the lock
 
 // ---------------------------------------------------------------- replacing file
-//
-// The system's part lies in TPendingReplacement, BeginReplacement and
-// PutInPlace; the class itself only calls them.
 
 // The new file and the file it is to replace. What was not put in place by
 // the time it is destroyed is discarded.
@@ -97,14 +100,14 @@ struct TPendingReplacement {
   ~TPendingReplacement();
 
   int handle = -1;        // the new file
-  std::string target;     // where it goes: the path, or the file a link leads to
-  std::string folder;     // the target's folder
-  std::string name;       // the target's name in it
+  std::string target;     // the name it goes under
+  std::string folder;     // the folder of that name
+  std::string name;       // the name in it
   std::string temporary;  // the new file's temporary name, while it has one
   int replaced = -1;      // the file to replace, kept locked
-  mode_t mode = 0;        // its permission bits
+  mode_t mode = 0;        // the new file's permission bits, where they are not a new file's
+  bool taken = false;     // the name is there (a file or a link): replaced by a rename
   bool unnamed = false;   // made with O_TMPFILE: no name until it is put in place
-  bool direct = false;    // a device or a pipe: written straight, nothing to replace
 };
 
 namespace {
@@ -130,34 +133,61 @@ bool LinkUnnamed(int handle, const std::string& path) {
   return ::linkat(handle, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// Checks the name and opens the new file; nullptr when the name does not
-// allow it (see the class comment).
-std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
-  auto pending = std::make_unique<TPendingReplacement>();  // closes what it holds on a refusal
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the regular file at `path` that lstat found as `info`, to be
+// replaced: kept locked, and only when it is still that file, may be written
+// by us, and nobody else holds it. -1 when any of that fails.
+int OpenToReplace(const std::string& path, const struct stat& info) {
+  // Read-only also for the superuser, and no file that we may not write
+  // ourselves is replaced just because its folder lets us.
+  if ((info.st_mode & 0222) == 0) return -1;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return -1;
+  // Never through a link, and never blocking on what may have taken the
+  // name since (a pipe).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, info) ||
+      ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source,
+                                        FileHandle& handle) {
+  TPendingReplacementPtr pending(new TPendingReplacement);  // closes what it holds on a refusal
   TPendingReplacement& p = *pending;
   p.target = path;
+  // The bits that group and others may have: at most those of the source.
+  mode_t allowed = 0777;
+  struct stat source_info {};
+  const bool have_source = source != kNoHandle && ::fstat(source, &source_info) == 0;
+  if (have_source) allowed = 0700 | (source_info.st_mode & 0077);
+  // The name itself, never what a link there leads to.
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* const real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return nullptr;  // a link that leads nowhere
-    p.target = real;
-    std::free(real);
-  }
-  if (::stat(p.target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return nullptr;
-    if (!S_ISREG(info.st_mode)) {
-      p.direct = true;
-      p.handle = ::open(p.target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-      if (p.handle < 0 || ::flock(p.handle, LOCK_EX | LOCK_NB) != 0) return nullptr;
-      return pending;
+  if (::lstat(path.c_str(), &info) == 0) {
+    p.taken = true;
+    if (S_ISLNK(info.st_mode)) {
+      // A link is replaced, not followed; but one that leads to the source
+      // would give the output the input's name.
+      struct stat led_to {};
+      if (have_source && ::stat(path.c_str(), &led_to) == 0 && SameFile(led_to, source_info))
+        return nullptr;
+    } else if (!S_ISREG(info.st_mode)) {
+      return nullptr;  // a folder, a pipe, a socket, a device
+    } else {
+      if (have_source && SameFile(info, source_info)) return nullptr;
+      p.replaced = OpenToReplace(path, info);
+      if (p.replaced < 0) return nullptr;
+      p.mode = info.st_mode & 0777 & allowed;
     }
-    // Read-only also for the superuser, and no file that we may not write
-    // ourselves is replaced just because its folder lets us.
-    if ((info.st_mode & 0222) == 0) return nullptr;
-    if (::faccessat(AT_FDCWD, p.target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
-    p.replaced = ::open(p.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (p.replaced < 0 || ::flock(p.replaced, LOCK_EX | LOCK_NB) != 0) return nullptr;
-    p.mode = info.st_mode & 0777;
   } else if (errno != ENOENT) {
     return nullptr;
   }
@@ -165,14 +195,18 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
   p.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.target.substr(0, slash);
   p.name = slash == std::string::npos ? p.target : p.target.substr(slash + 1);
 
+  // Made with at most the bits it ends with (and the umask), so that nobody
+  // whom they keep out can open it meanwhile.
+  const mode_t creation = 0666 & allowed & (p.replaced >= 0 ? p.mode : 0777);
   if (unnamed_replacements)
-    p.handle = ::open(p.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    p.handle = ::open(p.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, creation);
   p.unnamed = p.handle >= 0;
   for (int attempt = 0; p.handle < 0 && attempt < 100; ++attempt) {
     // A file system without unnamed files: a temporary name, removed again
     // on every path but the commit.
     p.temporary = TemporaryName(p.folder, p.name);
-    p.handle = ::open(p.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    p.handle =
+        ::open(p.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, creation);
     if (p.handle < 0 && errno != EEXIST) break;
   }
   if (p.handle < 0) {
@@ -180,17 +214,17 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
     return nullptr;
   }
   ::flock(p.handle, LOCK_EX | LOCK_NB);  // our own new file: nobody else holds it
+  handle = p.handle;
   return pending;
 }
 
-// Renames the new file onto the target in one step; false when it cannot.
 bool PutInPlace(TPendingReplacement& p) {
-  if (p.direct) return true;
   if (p.replaced >= 0 && ::fchmod(p.handle, p.mode) != 0) return false;
   if (p.unnamed) {
-    // A link cannot replace a name that exists: a new target gets its name
-    // at once, an earlier one is replaced through a temporary name.
-    if (p.replaced < 0 && LinkUnnamed(p.handle, p.target)) return true;
+    // A link cannot replace a name that exists: a new name is given at once,
+    // a taken one is replaced through a temporary name. A name taken since
+    // the check is replaced alike.
+    if (!p.taken && LinkUnnamed(p.handle, p.target)) return true;
     for (int attempt = 0; p.temporary.empty() && attempt < 100; ++attempt) {
       const std::string temporary = TemporaryName(p.folder, p.name);
       if (LinkUnnamed(p.handle, temporary))
@@ -200,12 +234,12 @@ bool PutInPlace(TPendingReplacement& p) {
     }
     if (p.temporary.empty()) return false;
   }
+  // The rename replaces the name itself, whatever it is now: a link there is
+  // replaced, never followed.
   if (::rename(p.temporary.c_str(), p.target.c_str()) != 0) return false;
   p.temporary.clear();
   return true;
 }
-
-}  // namespace
 
 void SetUnnamedReplacements(bool allowed) { unnamed_replacements = allowed; }
 
@@ -217,28 +251,8 @@ TPendingReplacement::~TPendingReplacement() {
   if (replaced >= 0) ::close(replaced);
 }
 
-TReplacingFileStream::TReplacingFileStream(const std::string& path)
-    : TReplacingFileStream(path, BeginReplacement(path)) {}
-
-TReplacingFileStream::TReplacingFileStream(const std::string& path,
-                                           std::unique_ptr<TPendingReplacement> pending)
-    : TBufferedHandleStream(pending ? pending->handle : -1),
-      path_(path),
-      pending_(std::move(pending)) {
-  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
-}
-
-TReplacingFileStream::~TReplacingFileStream() {
-  // Before the file is closed: its handle may be another file's at once.
-  if (pending_) ReleaseBlocks(false);
-}
-
-void TReplacingFileStream::Commit() {
-  if (committed_) return;
-  Flush();
-  if (!PutInPlace(*pending_))
-    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
-  committed_ = true;
+void TPendingReplacementDeleter::operator()(TPendingReplacement* pending) const noexcept {
+  delete pending;
 }
 
 }  // namespace formfile

@@ -74,6 +74,15 @@ bool THandleStream::CanRewrite() {
   return ::GetFileType(handle_) == FILE_TYPE_DISK;
 }
 
+bool SameDiskFile(FileHandle first, FileHandle second) {
+  BY_HANDLE_FILE_INFORMATION a;
+  BY_HANDLE_FILE_INFORMATION b;
+  return ::GetFileType(first) == FILE_TYPE_DISK && ::GetFileType(second) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(first, &a) && ::GetFileInformationByHandle(second, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
   const std::optional<std::wstring> name = WidePath(path);
   if (!name) return false;
@@ -117,11 +126,10 @@ struct TPendingReplacement {
   ~TPendingReplacement();
 
   HANDLE handle = INVALID_HANDLE_VALUE;      // the new file
-  std::wstring target;                       // where it goes: the path, or the file a link leads to
+  std::wstring target;                       // the name it goes under
   std::wstring temporary;                    // the new file's name until it is put in place
-  HANDLE replaced = INVALID_HANDLE_VALUE;    // the file to replace, kept from writers
-  DWORD attributes = FILE_ATTRIBUTE_NORMAL;  // its attributes, which the new file takes
-  bool direct = false;  // a device or a pipe: written straight, nothing to replace
+  HANDLE replaced = INVALID_HANDLE_VALUE;    // what has the name now, kept from writers
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;  // the attributes the new file takes
 };
 
 namespace {
@@ -145,56 +153,54 @@ std::wstring TemporaryName(const std::wstring& folder, const std::wstring& name)
   return folder + L"." + name.substr(0, 200) + L".vormflip-" + suffix;
 }
 
-// The path of the file an open handle stands for, links followed.
-std::optional<std::wstring> FinalPath(HANDLE file) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length == 0) return std::nullopt;
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length + 1);
-  }
+// Whether the name, through any link, leads to the open file `source`.
+// Opened for no access at all, which no sharing mode keeps out.
+bool LeadsTo(const std::wstring& name, HANDLE source) {
+  const HANDLE file =
+      ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool same = SameDiskFile(file, source);
+  ::CloseHandle(file);
+  return same;
 }
 
-// Checks the name and opens the new file; nullptr when the name does not
-// allow it (see the class comment).
-std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
+}  // namespace
+
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source,
+                                        FileHandle& handle) {
   const std::optional<std::wstring> name = WidePath(path);
   if (!name) return nullptr;
-  auto pending = std::make_unique<TPendingReplacement>();  // closes what it holds on a refusal
+  TPendingReplacementPtr pending(new TPendingReplacement);  // closes what it holds on a refusal
   TPendingReplacement& p = *pending;
   p.target = *name;
-  // The file there now, through any link: kept from writers from here on. A
+  // What has the name now, kept from writers from here on: the name itself,
+  // so that a link (a reparse point) is opened as the link, not followed. A
   // file that somebody holds without sharing (our own input, by whatever
   // name) cannot be opened, and is refused.
-  p.replaced = ::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileReplacing,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  p.replaced =
+      ::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileReplacing, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (p.replaced == INVALID_HANDLE_VALUE) {
-    // Held, read-only, a folder, no such folder; or a link that leads nowhere,
-    // which is there although what it leads to is not.
+    // Held, read-only, a folder, no such folder.
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
-    if (::GetFileAttributesW(name->c_str()) != INVALID_FILE_ATTRIBUTES) return nullptr;
-  } else if (::GetFileType(p.replaced) != FILE_TYPE_DISK) {
-    p.direct = true;
-    std::swap(p.handle, p.replaced);
-    return pending;
   } else {
+    // A device or a pipe: nothing a replacement can take the place of.
+    if (::GetFileType(p.replaced) != FILE_TYPE_DISK) return nullptr;
     BY_HANDLE_FILE_INFORMATION information;
     if (!::GetFileInformationByHandle(p.replaced, &information)) return nullptr;
     // Read-only is refused even where the open succeeded (Wine run by the
     // superuser).
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return nullptr;
-    p.attributes =
-        information.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (p.attributes == 0) p.attributes = FILE_ATTRIBUTE_NORMAL;
-    const std::optional<std::wstring> final_path = FinalPath(p.replaced);
-    if (!final_path) return nullptr;
-    p.target = *final_path;  // a link keeps leading to the new file
+    if (source != kNoHandle && (SameDiskFile(p.replaced, source) || LeadsTo(*name, source)))
+      return nullptr;
+    // A link gives way to a plain file; a file passes its attributes on.
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      p.attributes = information.dwFileAttributes &
+                     (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      if (p.attributes == 0) p.attributes = FILE_ATTRIBUTE_NORMAL;
+    }
   }
   const std::wstring folder = FolderOf(p.target);
   const std::wstring base = p.target.substr(folder.size());
@@ -209,17 +215,17 @@ std::unique_ptr<TPendingReplacement> BeginReplacement(const std::string& path) {
     p.temporary.clear();
     return nullptr;
   }
+  handle = p.handle;
   return pending;
 }
 
-// Renames the new file onto the target in one step; false when it cannot.
 // The new file stays open, and so kept from writers, under its new name.
 bool PutInPlace(TPendingReplacement& p) {
-  if (p.direct) return true;
   FILE_BASIC_INFO basic{};  // times of 0: left as they are
   basic.FileAttributes = p.attributes;
   if (!::SetFileInformationByHandle(p.handle, FileBasicInfo, &basic, sizeof basic)) return false;
-  // The file to replace is let go only now, for the rename to take its name.
+  // What has the name is let go only now, for the rename to take its name;
+  // MoveFileExW replaces the name itself, a link included.
   if (p.replaced != INVALID_HANDLE_VALUE) {
     ::CloseHandle(p.replaced);
     p.replaced = INVALID_HANDLE_VALUE;
@@ -231,8 +237,6 @@ bool PutInPlace(TPendingReplacement& p) {
   return true;
 }
 
-}  // namespace
-
 // Windows has no files without a name: every new file has a temporary one.
 void SetUnnamedReplacements(bool) {}
 
@@ -243,28 +247,8 @@ TPendingReplacement::~TPendingReplacement() {
   if (replaced != INVALID_HANDLE_VALUE) ::CloseHandle(replaced);
 }
 
-TReplacingFileStream::TReplacingFileStream(const std::string& path)
-    : TReplacingFileStream(path, BeginReplacement(path)) {}
-
-TReplacingFileStream::TReplacingFileStream(const std::string& path,
-                                           std::unique_ptr<TPendingReplacement> pending)
-    : TBufferedHandleStream(pending ? pending->handle : INVALID_HANDLE_VALUE),
-      path_(path),
-      pending_(std::move(pending)) {
-  if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
-}
-
-TReplacingFileStream::~TReplacingFileStream() {
-  // Before the file is closed: its handle may be another file's at once.
-  if (pending_) ReleaseBlocks(false);
-}
-
-void TReplacingFileStream::Commit() {
-  if (committed_) return;
-  Flush();
-  if (!PutInPlace(*pending_))
-    throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path_));
-  committed_ = true;
+void TPendingReplacementDeleter::operator()(TPendingReplacement* pending) const noexcept {
+  delete pending;
 }
 
 }  // namespace formfile

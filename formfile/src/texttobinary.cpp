@@ -426,8 +426,10 @@ void TextToBinary(TStream& input, TStream& output, const TConvertOptions& option
     writer.EmitSignature();
     TextConverter(parser, writer, options.encoding).ConvertObject();
   } catch (Exception& error) {
-    // Number errors and the like are placed on the line of the token.
-    if (!error.Place().Known()) error.SetPlace(TFailurePlace::Line(parser.LineNumber()));
+    // Number errors and the like are placed on the line of the token; a
+    // write that failed is the output's failure, at no place of the input.
+    if (!error.Place().Known() && dynamic_cast<const EWriteError*>(&error) == nullptr)
+      error.SetPlace(TFailurePlace::Line(parser.LineNumber()));
     throw;
   }
   // Explicitly on success, so that a failing flush is reported; the

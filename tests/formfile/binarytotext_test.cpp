@@ -476,6 +476,14 @@ TEST(BinaryToText, AFailingLastWriteReplacesTheError) {
               ThrowsMessage<EWriteError>(StrEq("Stream write error")));
 }
 
+// A write that falls short is the output's failure: it names no place in
+// the input, where nothing is wrong.
+TEST(BinaryToText, AFailedWriteIsPlacedNowhereInTheInput) {
+  CountingStream input(OneProperty(Hex("06 03") + "abc"));
+  ShortWriteStream output(3);
+  EXPECT_EQ(PlaceOfFailure<EWriteError>([&] { BinaryToText(input, output); }), TFailurePlace{});
+}
+
 // The root object is the first level; lists, collections, items and child
 // objects each add one.
 TEST(BinaryToText, DeepNestingEndsWithAnError) {

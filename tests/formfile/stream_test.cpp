@@ -6,8 +6,15 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 #endif
 
 #include <algorithm>
@@ -241,6 +248,33 @@ TEST_F(FileStreamTest, AWriteHeldBackThatFailsShowsAtFlush) {
   EXPECT_EQ(full.Write("abc", 3), 0u);  // and every write after it fails
 }
 
+#ifndef _WIN32
+// A file that fills (here: that grows past the largest size the process may
+// write, as on a full disk) can be cut back to where it was before the write
+// that failed, and then says that the write failed.
+TEST_F(FileStreamTest, AFailedWriteCanBeCutBackOut) {
+  const std::string path = folder_ / "out.dfm";
+  WriteFile(path, "kept");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  {
+    TFileStream file(path, TFileStream::Mode::Create);
+    file.WriteBuffer("kept", 4);
+    const std::string block(150000, 'x');  // held back, then sent at the flush
+    file.WriteBuffer(block.data(), block.size());
+    EXPECT_THROW(file.Flush(), EWriteError);
+    EXPECT_THAT([&] { file.SetSize(4); }, ThrowsMessage<EWriteError>(StrEq("Stream write error")));
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, ignored);
+  EXPECT_EQ(ReadFile(path), "kept");
+}
+#endif
+
 TEST_F(FileStreamTest, WhatCanBeWrittenOver) {
   const std::string path = folder_ / "out.dfm";
   TFileStream file(path, TFileStream::Mode::Create);
@@ -430,6 +464,62 @@ TEST_P(ReplacingFileStreamTest, KeepsThePermissionBitsOfTheFileItReplaces) {
   }
   EXPECT_EQ(static_cast<mode_t>(permissions(fresh)), 0666 & ~umask_bits);
 }
+
+// Made from a source, the new file is open to nobody whom the source keeps
+// out: its group and other bits at most the source's, under any umask; a
+// replaced file's bits are narrowed the same way.
+TEST_P(ReplacingFileStreamTest, TheSourceNarrowsThePermissionBits) {
+  const std::string source_path = folder_ / "Main.dfm";
+  WriteFile(source_path, "the user's form");
+  struct Row {
+    mode_t source;
+    mode_t umask_bits;
+    mode_t earlier;  // of the file replaced; 0 for none
+    mode_t expected;
+  };
+  const Row rows[] = {
+      {0600, 022, 0, 0600},
+      {0600, 077, 0, 0600},
+      {0640, 022, 0, 0640},
+      {0640, 077, 0, 0600},
+      {0644, 022, 0, 0644},
+      {0644, 002, 0, 0644},
+      {0660, 002, 0, 0660},
+      {0755, 022, 0, 0644},
+      // An earlier output that another made open to all keeps its own bits
+      // (no umask) only as far as the source allows them.
+      {0600, 022, 0666, 0600},
+      {0640, 077, 0666, 0640},
+      {0664, 022, 0620, 0620},
+  };
+  const mode_t saved_umask = ::umask(022);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.source) + " " + std::to_string(row.umask_bits) + " " +
+                 std::to_string(row.earlier));
+    ASSERT_EQ(::chmod(source_path.c_str(), row.source), 0);
+    const std::string output = folder_ / "Main.dfm.txt";
+    std::filesystem::remove(output);
+    if (row.earlier != 0) {
+      WriteFile(output, "earlier");
+      ASSERT_EQ(::chmod(output.c_str(), row.earlier), 0);
+    }
+    ::umask(row.umask_bits);
+    {
+      TFileStream in(source_path, TFileStream::Mode::OpenRead);
+      TReplacingFileStream out(output, in.Handle());
+      struct stat meanwhile {};
+      // Never more open while it is written than when it is done.
+      ASSERT_EQ(::fstat(out.Handle(), &meanwhile), 0);
+      EXPECT_EQ(meanwhile.st_mode & ~row.expected & 0777, 0u);
+      out.Commit();
+    }
+    ::umask(022);
+    struct stat info {};
+    ASSERT_EQ(::stat(output.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, row.expected);
+  }
+  ::umask(saved_umask);
+}
 #else
 // Windows keeps a file's kind in its attributes: the new file takes those of
 // the file it replaces (here hidden), and a new name a plain file's.
@@ -455,19 +545,30 @@ TEST_P(ReplacingFileStreamTest, KeepsTheAttributesOfTheFileItReplaces) {
 }
 #endif
 
-TEST_P(ReplacingFileStreamTest, ALinkKeepsLeadingToTheNewFile) {
+// A symbolic link at the name gives way to the new file, as in an editor's
+// atomic save; the file it led to is never written, wherever it is, and a
+// link that leads nowhere goes the same way.
+TEST_P(ReplacingFileStreamTest, ALinkGivesWayToTheNewFile) {
   const std::string real = folder_ / "real.txt";
   const std::string link = folder_ / "link.txt";
+  const std::string dangling = folder_ / "dangling.txt";
   WriteFile(real, "old");
-  if (!testing_support::MakeSymbolicLink("real.txt", link))
+  if (!testing_support::MakeSymbolicLink("real.txt", link) ||
+      !testing_support::MakeSymbolicLink("nowhere.txt", dangling))
     GTEST_SKIP() << "this system makes no symbolic links";
-  {
-    TReplacingFileStream out(link);
-    out.WriteBuffer("new", 3);
-    out.Commit();
+  for (const std::string& name : {link, dangling}) {
+    SCOPED_TRACE(name);
+    {
+      TReplacingFileStream out(name);
+      out.WriteBuffer("new", 3);
+      EXPECT_TRUE(std::filesystem::is_symlink(testing_support::FsPath(name)));  // until the commit
+      out.Commit();
+    }
+    EXPECT_FALSE(std::filesystem::is_symlink(testing_support::FsPath(name)));
+    EXPECT_EQ(ReadFile(name), "new");
   }
-  EXPECT_TRUE(std::filesystem::is_symlink(testing_support::FsPath(link)));
-  EXPECT_EQ(ReadFile(real), "new");
+  EXPECT_EQ(ReadFile(real), "old");
+  EXPECT_FALSE(std::filesystem::exists(testing_support::FsPath(folder_ / "nowhere.txt")));
 }
 
 // The names that TFileStream's Create refuses, refused alike and untouched.
@@ -476,11 +577,27 @@ TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
   WriteFile(input, "the user's form");
   std::vector<std::string> names = {"Hard.dfm.txt", "ReadOnly.txt", "Held.txt", "Forms.txt",
                                     "missing/out.txt"};
-  // Symbolic links where the system makes them: to the input, and to nothing.
+  // A symbolic link to the input, where the system makes them: refused as
+  // the source (a link elsewhere gives way, see above).
   if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Main.dfm.txt"))
     names.push_back("Main.dfm.txt");
-  if (testing_support::MakeSymbolicLink("nowhere", folder_ / "Dangling.txt"))
-    names.push_back("Dangling.txt");
+#ifndef _WIN32
+  // What no replacement can take the place of: a pipe, a socket and (where
+  // the process may make one) a device, which would otherwise be written
+  // straight, or make the conversion wait for a reader.
+  ASSERT_EQ(::mkfifo((folder_ / "Pipe.txt").c_str(), 0666), 0);
+  names.push_back("Pipe.txt");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = folder_ / "Socket.txt";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  names.push_back("Socket.txt");
+  if (::mknod((folder_ / "Null.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    names.push_back("Null.txt");  // as /dev/null
+#endif
   testing_support::MakeHardLink(input, folder_ / "Hard.dfm.txt");
   const std::string read_only = folder_ / "ReadOnly.txt";
   WriteFile(read_only, "keep me");
@@ -498,10 +615,13 @@ TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       const std::string output = folder_ / name;
-      EXPECT_THAT([&] { TReplacingFileStream out(output); },
+      EXPECT_THAT([&] { TReplacingFileStream out(output, in.Handle()); },
                   ThrowsMessage<EFCreateError>(StrEq("Cannot create file " + output)));
     }
   }
+#ifndef _WIN32
+  ::close(listener);
+#endif
   EXPECT_EQ(ReadFile(input), "the user's form");
   EXPECT_EQ(ReadFile(read_only), "keep me");
   EXPECT_EQ(ReadFile(held), "held");

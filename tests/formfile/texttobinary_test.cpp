@@ -608,6 +608,12 @@ TEST_F(TextToBinaryTest, OutputFailures) {
                 ThrowsMessage<EWriteError>(StrEq("Stream write error")));
   }
   {
+    // It is the output's failure, at no line of the text.
+    CountingStream input("object A\r\n  x = 1\r\nend");
+    ShortWriteStream output(4);
+    EXPECT_EQ(PlaceOfFailure<EWriteError>([&] { TextToBinary(input, output); }), TFailurePlace{});
+  }
+  {
     // 9000 bytes of string: the writer's third buffer does not fit.
     CountingStream input(Text("x = '" + std::string(3000, 'b') + "' +\r\n'" +
                               std::string(3000, 'c') + "' +\r\n'" + std::string(3000, 'd') + "'"));

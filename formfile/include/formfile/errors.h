@@ -17,7 +17,8 @@ namespace formfile {
 // Where in its input a conversion failed, when it knows: the offset of a
 // byte of a form resource file or form stream (counted from 0 at the start
 // of the input stream), or the line of a text form (counted from 1). It is
-// no part of the message.
+// no part of the message. A failure of the output (a write that falls short)
+// has none: it lies at no place of the input.
 struct TFailurePlace {
   enum class Unit : std::uint8_t { None, Byte, Line };
   Unit unit = Unit::None;

@@ -87,10 +87,20 @@ class TMemoryStream : public TStream {
 #ifdef _WIN32
 // An open file of the system: a HANDLE of the Windows API.
 using FileHandle = void*;
+// No open file (INVALID_HANDLE_VALUE).
+inline const FileHandle kNoHandle = reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(-1));
 #else
 // An open file of the system: a file descriptor.
 using FileHandle = int;
+// No open file.
+inline constexpr FileHandle kNoHandle = -1;
 #endif
+
+// Whether two open handles stand for one and the same file on a disk: a
+// regular file, the same device and inode (on Windows: a disk file, the same
+// volume and file index). False for pipes, terminals and devices, and for a
+// handle that is no open file.
+bool SameDiskFile(FileHandle first, FileHandle second);
 
 // A stream on an open file of the system; the caller keeps the handle. Every
 // read and write is a system call.
@@ -114,7 +124,8 @@ class THandleStream : public TStream {
 // small writes gather in a block of kWriteBehind bytes that goes out when it
 // is full, before any seek or read, at Flush and at release. Positions,
 // seeking and sizes behave as without the blocks; a failure of a write that
-// was held back shows at the next write, Flush or resize. The caller keeps
+// was held back shows at the next write, Flush or resize (which resizes all
+// the same, so that a failed write can be cut back out). The caller keeps
 // the handle; what is still held goes out when the stream is released,
 // and a failure there is swallowed (call Flush to see it).
 class TBufferedHandleStream : public THandleStream {
@@ -184,8 +195,12 @@ class TFileStream : public TBufferedHandleStream {
 };
 
 // What the system needs for a TReplacingFileStream until its file is put in
-// place or discarded; defined with the stream's code for each system.
+// place or discarded, and how it is discarded; both defined with the
+// system's part of the stream.
 struct TPendingReplacement;
+struct TPendingReplacementDeleter {
+  void operator()(TPendingReplacement* pending) const noexcept;
+};
 
 // A new file that takes the place of the file named `path` only once it is
 // complete: it is written in the same folder, without any name where the
@@ -194,24 +209,35 @@ struct TPendingReplacement;
 // permission bits of the file it replaces; destroyed without Commit, it
 // leaves no file behind and `path` exactly as it was.
 //
-// The rules for the name are those of TFileStream's Create: a directory, a
-// file without any write permission bit (also for the superuser), a file the
-// process may not write, and a file that another holder keeps locked (the
-// input itself, through any link, included) raise EFCreateError "Cannot
-// create file %s" and stay untouched. A file to be replaced is kept locked
+// The name itself is replaced, never what it leads to: a symbolic link there
+// gives way to the new file, as in the atomic save of an editor, and the file
+// it led to is not written. The rules for the name are otherwise those of
+// TFileStream's Create: a directory, a file without any write permission bit
+// (also for the superuser), a file the process may not write, and a file
+// that another holder keeps locked raise EFCreateError "Cannot create file
+// %s" and stay untouched; so do a pipe, a socket and a device, which a
+// replacement cannot take the place of. A file to be replaced is kept locked
 // from the start; so is the new file once it is in place, until the stream
-// is destroyed. A path that is a symbolic link has the file it leads to
-// replaced, so the link stays; a device or a pipe is written straight.
+// is destroyed.
+//
+// `source`, when given, is the open file the new one is made from (the input
+// of a conversion). A name that is that file, or a link that leads to it, is
+// refused alike; and the new file is open to nobody whom the source keeps
+// out: its group and other permission bits are at most the source's (then
+// the umask applies to a new file, and a replaced file's bits are narrowed
+// the same way).
+//
 // On Windows the new file always has a temporary name until its commit, and
 // takes the attributes of the file it replaces instead of permission bits;
 // the file to be replaced, and the new file, can be read by others meanwhile,
-// but not written.
+// but not written. A new file's access there follows its folder's rules,
+// which the source does not narrow.
 //
 // It is written in large blocks as TBufferedHandleStream says; Commit sends
 // what is still held first.
 class TReplacingFileStream : public TBufferedHandleStream {
  public:
-  explicit TReplacingFileStream(const std::string& path);
+  explicit TReplacingFileStream(const std::string& path, FileHandle source = kNoHandle);
   ~TReplacingFileStream() override;
 
   // Puts the file written so far under the path. EWriteError "Stream write
@@ -223,10 +249,8 @@ class TReplacingFileStream : public TBufferedHandleStream {
   const std::string& Path() const { return path_; }
 
  private:
-  TReplacingFileStream(const std::string& path, std::unique_ptr<TPendingReplacement> pending);
-
   std::string path_;
-  std::unique_ptr<TPendingReplacement> pending_;
+  std::unique_ptr<TPendingReplacement, TPendingReplacementDeleter> pending_;
   bool committed_ = false;
 };
 

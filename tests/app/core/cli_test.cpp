@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/platform/system.h"
-#include "app/run_program.h"
+#include "app/program_test.h"
 #include "bytes.h"
 #include "corpus.h"
 #include "held_file.h"
@@ -36,9 +36,9 @@ using testing_support::ReadFile;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
-const std::string kProgram = VORMFLIP_PROGRAM;
-const std::string kText = testing_support::MainWindowText();
-const std::string kResource = testing_support::MainWindowResource();
+using testing_support::kProgram;
+using testing_support::kResource;
+using testing_support::kText;
 
 ProgramOptions WithInput(std::string input) {
   ProgramOptions options;
@@ -53,16 +53,7 @@ ProgramOptions WithInput(std::string input) {
   return options;
 }
 
-class CommandLineTest : public testing::Test {
- protected:
-  ProgramResult Run(const std::vector<std::string>& args, ProgramOptions options = {}) {
-    if (options.folder.empty()) options.folder = folder_.Path().string();
-    return testing_support::RunProgram(kProgram, args, options);
-  }
-  std::string At(const std::string& name) { return folder_ / name; }
-
-  TempFolder folder_;
-};
+class CommandLineTest : public testing_support::ProgramTest {};
 
 TEST_F(CommandLineTest, NamingAndOutcomes) {
   struct Row {
