@@ -6,7 +6,8 @@
 // number as an Extended, Null as an identifier, positions only when greater
 // than 0; in the later ones Null, Single, Currency, Date and Int64 with their
 // own tags, and strings by their characters (WString where a character is
-// above 255, UTF8String in the UTF-8 encoding where one is above 127).
+// above 255, UTF8String in the UTF-8 encoding where one is above 127). With
+// exact numbers a whole float stays a float (its text has ".0").
 // Converting a stream to text and back gives exactly this stream, or fails
 // where this says the encoding cannot hold the stream.
 #pragma once
@@ -86,6 +87,11 @@ class CanonicalStream {
     }
     writer_.EmitIdentifier(word);
     return ReadsBack(word);
+  }
+
+  // How whole floats are written, by the options.
+  formfile::WholeFloats Whole() const {
+    return options_.exact_numbers ? formfile::WholeFloats::PointZero : formfile::WholeFloats::Bare;
   }
 
   // A float's text read back: a name, an integer or a float by its shape.
@@ -175,7 +181,7 @@ class CanonicalStream {
       case ValueTag::Double:
         reader_.FetchTag();
         FloatText(formfile::FloatTextExact(
-            formfile::Extended::FromDouble(std::bit_cast<double>(reader_.FetchBits64()))));
+            formfile::Extended::FromDouble(std::bit_cast<double>(reader_.FetchBits64())), Whole()));
         return true;
       case ValueTag::WString:
       case ValueTag::Utf8String: {
@@ -202,7 +208,7 @@ class CanonicalStream {
         return true;
       case ValueTag::Extended: {
         const formfile::Extended value = reader_.FetchFloat();
-        FloatText(options_.exact_numbers ? formfile::FloatTextExact(value)
+        FloatText(options_.exact_numbers ? formfile::FloatTextExact(value, Whole())
                                          : formfile::FloatText(value));
         return true;
       }

@@ -259,7 +259,9 @@ class Renderer {
         break;
       case ValueTag::Extended: {
         const Extended value = reader_.FetchFloat();
-        PutText(options_.exact_numbers ? FloatTextExact(value) : FloatText(value));
+        // Exact: a whole value with ".0", so that it reads back as a float.
+        PutText(options_.exact_numbers ? FloatTextExact(value, WholeFloats::PointZero)
+                                       : FloatText(value));
         break;
       }
       case ValueTag::ShortString:
@@ -320,9 +322,11 @@ class Renderer {
         break;
       case ValueTag::Double:
         // It comes back as an Extended: the text of the Extended that holds
-        // the double exactly.
+        // the double exactly (exact: a whole value with ".0", as an Extended).
         reader_.FetchTag();
-        PutText(FloatTextExact(Extended::FromDouble(std::bit_cast<double>(reader_.FetchBits64()))));
+        PutText(
+            FloatTextExact(Extended::FromDouble(std::bit_cast<double>(reader_.FetchBits64())),
+                           options_.exact_numbers ? WholeFloats::PointZero : WholeFloats::Bare));
         break;
       case ValueTag::WString:
       case ValueTag::Utf8String:

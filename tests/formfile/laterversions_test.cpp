@@ -50,8 +50,8 @@ Result ToText(const std::string& stream, const TConvertOptions& options = {}) {
   return Run(BinaryToText, stream, options);
 }
 
-Result ToBinary(const std::string& text, Encoding encoding) {
-  return Run(TextToBinary, text, {.encoding = encoding});
+Result ToBinary(const std::string& text, Encoding encoding, bool exact_numbers = false) {
+  return Run(TextToBinary, text, {.encoding = encoding, .exact_numbers = exact_numbers});
 }
 
 // A root object "object T" holding the one property S with the given value.
@@ -67,8 +67,8 @@ std::string OnePropertyText(const std::string& value) {
 // The stream "object T" with the one property S holds after its text comes
 // back: the tag and payload of S's value, as spaced hex; the error if the
 // text did not convert.
-std::string ValueBack(const std::string& text, Encoding encoding) {
-  const Result back = ToBinary(text, encoding);
+std::string ValueBack(const std::string& text, Encoding encoding, bool exact_numbers = false) {
+  const Result back = ToBinary(text, encoding, exact_numbers);
   if (!back.error.empty()) return back.error;
   const std::string head = "TPF0" + Counted("T") + Counted("") + Counted("S");
   if (back.output.substr(0, head.size()) != head) return "no property S";
@@ -521,31 +521,61 @@ TEST(LaterVersions, IntegersBeyond32Bits) {
 }
 
 // With exact numbers, every Extended gets the fewest digits that read back
-// to the same 80-bit value; those that need 15 or fewer look as without.
+// to the same 80-bit value, and a whole one ".0" so that it reads back as an
+// Extended; fractions of 15 digits or fewer and exponents look as without.
+// Read back with exact numbers, each comes back as it was (a Double as the
+// Extended of its value). Singles and dates are floats by their suffix.
 TEST(LaterVersions, ExactNumbers) {
   const struct {
     const char* name;
-    std::string value;  // an Extended
+    std::string value;  // tag and payload
     std::string usual, exact;
+    std::string back = "";  // with exact numbers, when not the value itself
   } rows[] = {
-      {"1.5", "00 00 00 00 00 00 00 C0 FF 3F", "1.5", "1.5"},
-      {"100, whole", "00 00 00 00 00 00 00 C8 05 40", "100", "100"},
-      {"the Extended nearest 0.1", "CD CC CC CC CC CC CC CC FB 3F", "0.1", "0.1"},
+      {"1.5", "05 00 00 00 00 00 00 00 C0 FF 3F", "1.5", "1.5"},
+      {"100, whole", "05 00 00 00 00 00 00 00 C8 05 40", "100", "100.0"},
+      {"-3, whole", "05 00 00 00 00 00 00 00 C0 00 C0", "-3", "-3.0"},
+      {"zero", "05 00 00 00 00 00 00 00 00 00 00", "0", "0.0"},
+      {"negative zero", "05 00 00 00 00 00 00 00 00 00 80", "0", "-0.0"},
+      {"the largest whole value of 15 digits", "05 00 C0 FF 9F 31 A9 5F E3 30 40",
+       "999999999999999", "999999999999999.0"},
+      {"2^32, whole beyond 32 bits", "05 00 00 00 00 00 00 00 80 1F 40", "4294967296",
+       "4294967296.0"},
+      // An exponent makes a float already.
+      {"1E15", "05 00 00 00 A0 31 A9 5F E3 30 40", "1E15", "1E15"},
+      {"1E20", "05 00 00 62 AC C5 EB 78 AD 41 40", "1E20", "1E20"},
+      {"2^63", "05 00 00 00 00 00 00 00 80 3E 40", "9.22337203685478E18",
+       "9.223372036854775808E18"},
+      {"the Extended nearest 1E-5", "05 23 84 47 1B 47 AC C5 A7 EE 3F", "1E-5", "1E-5"},
+      {"the Extended nearest 0.1", "05 CD CC CC CC CC CC CC CC FB 3F", "0.1", "0.1"},
       // The double's own shortest digits, 1846.7916666666667, are 382 steps
       // of an 80-bit value away from it.
-      {"the double 1846.7916666666667", "00 58 55 55 55 55 D9 E6 09 40", "1846.79166666667",
+      {"the double 1846.7916666666667", "05 00 58 55 55 55 55 D9 E6 09 40", "1846.79166666667",
        "1846.7916666666667425"},
-      {"the Extended nearest 1/3", "AB AA AA AA AA AA AA AA FD 3F", "0.333333333333333",
+      {"the Extended nearest 1/3", "05 AB AA AA AA AA AA AA AA FD 3F", "0.333333333333333",
        "0.33333333333333333334"},
-      {"1E20", "00 00 62 AC C5 EB 78 AD 41 40", "1E20", "1E20"},
-      {"negative zero", "00 00 00 00 00 00 00 00 00 80", "0", "-0"},
+      {"the smallest denormal", "05 01 00 00 00 00 00 00 00 00 00", "0", "4E-4951"},
+      // Names, as without exact numbers; they read back as identifiers.
+      {"infinity", "05 00 00 00 00 00 00 00 80 FF 7F", "INF", "INF", "07 03 49 4E 46"},
+      {"NaN", "05 00 00 00 00 00 00 00 C0 FF 7F", "NAN", "NAN", "07 03 4E 41 4E"},
+      {"Single 1, whole", "0F 00 00 80 3F", "1s", "1s"},
+      {"Date 37622, whole", "11 00 00 00 00 C0 5E E2 40", "37622d", "37622d"},
+      {"Double 2, whole", "15 00 00 00 00 00 00 00 40", "2", "2.0",
+       "05 00 00 00 00 00 00 00 80 00 40"},
+      {"Double 0.5", "15 00 00 00 00 00 00 E0 3F", "0.5", "0.5",
+       "05 00 00 00 00 00 00 00 80 FE 3F"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string stream = OneProperty(Hex("05 " + row.value));
+    const std::string stream = OneProperty(Hex(row.value));
     EXPECT_EQ(ToText(stream).output, OnePropertyText(row.usual));
     EXPECT_EQ(ToText(stream, {.exact_numbers = true}).output, OnePropertyText(row.exact));
+    EXPECT_EQ(ValueBack(OnePropertyText(row.exact), Encoding::Wide, true),
+              row.back.empty() ? row.value : row.back);
   }
+  // Without exact numbers a whole value comes back as an integer, the value
+  // kept.
+  EXPECT_EQ(ValueBack(OnePropertyText("100"), Encoding::Wide), "02 64");
 }
 
 // Later versions save a text with a character outside ASCII as UTF-8 behind
