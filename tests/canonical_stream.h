@@ -7,7 +7,8 @@
 // than 0; in the later ones Null, Single, Currency, Date and Int64 with their
 // own tags, and strings by their characters (WString where a character is
 // above 255, UTF8String in the UTF-8 encoding where one is above 127). With
-// exact numbers a whole float stays a float (its text has ".0").
+// exact numbers every float keeps its value and a whole one stays a float
+// (its text has ".0", read back rounded once to the nearest value).
 // Converting a stream to text and back gives exactly this stream, or fails
 // where this says the encoding cannot hold the stream.
 #pragma once
@@ -89,6 +90,10 @@ class CanonicalStream {
     return ReadsBack(word);
   }
 
+  // A decimal number's text read back as an Extended, by the options.
+  formfile::Extended Read(const std::string& text) const {
+    return options_.exact_numbers ? formfile::ParseFloatExact(text) : formfile::ParseFloat(text);
+  }
   // How whole floats are written, by the options.
   formfile::WholeFloats Whole() const {
     return options_.exact_numbers ? formfile::WholeFloats::PointZero : formfile::WholeFloats::Bare;
@@ -99,7 +104,7 @@ class CanonicalStream {
     if (text == "INF" || text == "NAN") {
       writer_.EmitIdentifier(text);
     } else if (text.find_first_of(".E") != std::string::npos) {
-      writer_.EmitFloat(formfile::ParseFloat(text));
+      writer_.EmitFloat(Read(text));
     } else {
       Digits(text);
     }
@@ -113,7 +118,7 @@ class CanonicalStream {
     } else if (Later() && formfile::ParseDecimalInt64(text, value)) {
       writer_.EmitInt64(ValueTag::Int64, value);
     } else {
-      writer_.EmitFloat(formfile::ParseFloat(text));
+      writer_.EmitFloat(Read(text));
     }
   }
 

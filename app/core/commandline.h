@@ -24,8 +24,8 @@ struct TCommandLine {
   int jobs = 1;                    // --batch: files converted at once (-j N)
   // --encoding: the tags text to binary writes (--batch, --to-dfm).
   formfile::Encoding encoding = formfile::Encoding::Classic;
-  // --exact-numbers: floats without loss in binary to text (--batch,
-  // --to-text, --textconv).
+  // --exact-numbers: floats without loss, both ways (--batch, --to-text,
+  // --to-dfm, --textconv).
   bool exact_numbers = false;
   std::string problem;  // for Usage: what is wrong
 };

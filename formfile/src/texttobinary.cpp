@@ -29,8 +29,11 @@ namespace {
 // (see valuetag.h).
 class TextConverter {
  public:
-  TextConverter(TParser& parser, TWriter& writer, Encoding encoding)
-      : parser_(parser), writer_(writer), encoding_(encoding) {}
+  TextConverter(TParser& parser, TWriter& writer, const TConvertOptions& options)
+      : parser_(parser),
+        writer_(writer),
+        encoding_(options.encoding),
+        exact_numbers_(options.exact_numbers) {}
 
   // OBJECT or INHERITED, header, properties, child objects, END; then one
   // more token is scanned.
@@ -73,6 +76,7 @@ class TextConverter {
   // the value is a property's own (not an item of a list).
   void ConvertValueOf(TokenKind kind, bool of_property);
   void ConvertInteger();
+  Extended CurrentFloat() const;
   void ConvertSuffixedNumber();
   void ConvertString();
   // One string value, of bytes or (with a code above 255 in it) of UTF-16
@@ -87,6 +91,7 @@ class TextConverter {
   TParser& parser_;
   TWriter& writer_;
   Encoding encoding_;
+  bool exact_numbers_;  // decimal numbers rounded once to the nearest Extended
   int depth_ = 0;
   std::string property_name_;  // of the property being converted
   std::string string_value_;   // of the string value being converted
@@ -203,7 +208,7 @@ inline void TextConverter::ConvertValueOf(TokenKind kind, bool of_property) {
       ConvertInteger();
       break;
     case TokenKind::FloatToken:
-      writer_.EmitFloat(parser_.CurrentFloat());
+      writer_.EmitFloat(CurrentFloat());
       break;
     case TokenKind::SuffixedNumberToken:
       ConvertSuffixedNumber();
@@ -236,11 +241,17 @@ void TextConverter::ConvertInteger() {
     if (Writes(encoding_, ValueTag::Int64) && ParseDecimalInt64(parser_.CurrentTextView(), value)) {
       writer_.EmitInt64(ValueTag::Int64, value);
     } else {
-      writer_.EmitFloat(parser_.CurrentFloat());
+      writer_.EmitFloat(CurrentFloat());
     }
   } else {
     writer_.EmitInteger(parser_.CurrentInteger());
   }
+}
+
+// The current number token as an Extended: read as the classic reading
+// does, or with exact numbers rounded once to the nearest value.
+Extended TextConverter::CurrentFloat() const {
+  return exact_numbers_ ? ParseFloatExact(parser_.CurrentTextView()) : parser_.CurrentFloat();
 }
 
 // "1.5s", "12.5c", "37622d": a Single, Currency or Date value, each read
@@ -424,7 +435,7 @@ void TextToBinary(TStream& input, TStream& output, const TConvertOptions& option
   TWriter writer(output);
   try {
     writer.EmitSignature();
-    TextConverter(parser, writer, options.encoding).ConvertObject();
+    TextConverter(parser, writer, options).ConvertObject();
   } catch (Exception& error) {
     // Number errors and the like are placed on the line of the token; a
     // write that failed is the output's failure, at no place of the input.

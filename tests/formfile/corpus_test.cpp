@@ -146,6 +146,8 @@ class ValueComparison {
   // UTF8String), "5 -> 5, one step" (an Extended one step of its 80 bits
   // away), "VALUE", "SHAPE" (the trees differ).
   std::map<std::string, int> differences;
+  // The float values compared (tags 5, 15, 17 and 21).
+  int floats = 0;
 
   void Compare(const std::string& first, const std::string& second) {
     TMemoryStream a_input, b_input;
@@ -162,9 +164,16 @@ class ValueComparison {
       if (event == FormEvent::Object) {
         const TObjectHeader& x = a.Object();
         const TObjectHeader& y = b.Object();
-        if (x.class_name != y.class_name || x.object_name != y.object_name || x.flags != y.flags ||
-            (x.HasPosition() && x.position != y.position))
+        if (x.class_name != y.class_name || x.object_name != y.object_name) {
           Note("SHAPE");
+        } else if (x.flags != y.flags || (x.HasPosition() && x.position != y.position)) {
+          // The prefix of an object: its flags and position, if any.
+          auto prefix = [](const TObjectHeader& h) {
+            return "prefix " + std::to_string(h.flags) +
+                   (h.HasPosition() ? " [" + std::to_string(h.position) + "]" : "");
+          };
+          Note(prefix(x) + " -> " + prefix(y));
+        }
       }
       if (event == FormEvent::Property) {
         if (a.PropertyName() != b.PropertyName()) return Note("SHAPE");
@@ -226,6 +235,7 @@ class ValueComparison {
 
   void Values(const TFormValue& x, const TFormValue& y) {
     const std::string tags = std::to_string(x.tag) + " -> " + std::to_string(y.tag);
+    if (x.kind == ValueKind::Float) ++floats;
     const bool strings = (x.kind == ValueKind::String || x.kind == ValueKind::WideString) &&
                          (y.kind == ValueKind::String || y.kind == ValueKind::WideString);
     if (strings) {
@@ -306,6 +316,82 @@ TEST(Corpus, LaterBinaryFormsComeBackWithTheirValues) {
   for (const auto& [kind, count] : comparison.differences)
     std::cout << "[ corpus   ]   tag " << kind << ": " << count << " values in "
               << forms_by_difference[kind].size() << " forms\n";
+}
+
+// The classic binary forms through text and back with exact numbers, as the
+// filter recipe does: byte for byte, except where a form uses an encoding
+// that its text cannot carry; each such encoding is counted by its reason.
+TEST(Corpus, ClassicFormsComeBackByteForByteWithExactNumbers) {
+  SKIP_WITHOUT_CORPUS();
+  const std::map<std::string, std::string> reasons = {
+      {"3 -> 2", "a 16-bit integer tag for a value that 8 bits hold"},
+      {"4 -> 2", "a 32-bit integer tag for a value that 8 bits hold"},
+      {"4 -> 3", "a 32-bit integer tag for a value that 16 bits hold"},
+      {"12 -> 6", "a long string of fewer than 256 bytes"},
+      {"prefix 2 [0] -> prefix 0", "a child position of 0, which the classic text drops"},
+  };
+  const TConvertOptions exact{.exact_numbers = true};
+  int classic = 0, identical = 0;
+  ValueComparison comparison;
+  std::map<std::string, std::set<std::string>> forms_by_difference;
+  for (const auto& path : CorpusFiles("binary")) {
+    const std::string name = path.filename().string();
+    SCOPED_TRACE(name);
+    const std::string file = ReadFile(path.string());
+    const std::string stream = FormStreamOf(file);
+    if (LaterShapesOf(stream).Any()) continue;
+    ++classic;
+    std::string text, back;
+    ASSERT_EQ(ConvertBytes(ResourceToText, file, text, nullptr, exact), "");
+    ASSERT_EQ(ConvertBytes(TextToBinary, text, back, nullptr, exact), "");
+    if (back == stream.substr(0, back.size())) {
+      ++identical;
+      continue;
+    }
+    EXPECT_EQ(back, testing_support::CanonicalIn(stream, exact));
+    const std::map<std::string, int> before = comparison.differences;
+    comparison.Compare(stream, back);
+    for (const auto& [kind, count] : comparison.differences)
+      if (before.count(kind) == 0 || before.at(kind) != count)
+        forms_by_difference[kind].insert(name);
+  }
+  std::cout << "[ corpus   ] classic binary forms: " << classic
+            << ", back byte for byte with exact numbers: " << identical << "\n";
+  for (const auto& [kind, count] : comparison.differences) {
+    EXPECT_EQ(reasons.count(kind), 1u) << kind;
+    std::cout << "[ corpus   ]   " << kind << " ("
+              << (reasons.count(kind) != 0 ? reasons.at(kind) : "?") << "): " << count
+              << " values in " << forms_by_difference[kind].size() << " forms\n";
+  }
+}
+
+// Every float value of every binary form, through the filter recipe (text
+// with exact numbers, back with them in the encoding that matches the form),
+// comes back with the same bits, the tag kept (a Double as an Extended).
+TEST(Corpus, EveryFloatComesBackWithItsBits) {
+  SKIP_WITHOUT_CORPUS();
+  ValueComparison comparison;
+  for (const auto& path : CorpusFiles("binary")) {
+    SCOPED_TRACE(path.filename().string());
+    const std::string file = ReadFile(path.string());
+    const std::string stream = FormStreamOf(file);
+    const LaterShapes shapes = LaterShapesOf(stream);
+    const TConvertOptions options =
+        shapes.Any() ? MatchingOptions(shapes) : TConvertOptions{.exact_numbers = true};
+    std::string text, back;
+    ASSERT_EQ(ConvertBytes(ResourceToText, file, text, nullptr, options), "");
+    ASSERT_EQ(ConvertBytes(TextToBinary, text, back, nullptr, options), "");
+    comparison.Compare(stream, back);
+  }
+  for (const auto& [kind, count] : comparison.differences) {
+    // The tag the value had; 0 for VALUE and SHAPE.
+    const int from = kind[0] >= '0' && kind[0] <= '9' ? std::stoi(kind) : 0;
+    EXPECT_TRUE(kind == "21 -> 5" || kind.starts_with("prefix ") ||
+                (from != 0 && from != 5 && from != 15 && from != 17 && from != 21))
+        << kind << ": " << count;
+  }
+  EXPECT_GT(comparison.floats, 0);
+  std::cout << "[ corpus   ] float values back with their bits: " << comparison.floats << "\n";
 }
 
 TEST(Corpus, DamagedFormsFailWhereTheDamageStands) {

@@ -32,9 +32,13 @@ struct TConvertOptions {
   LeadBytes lead_bytes{};
   // Text to binary: the tags the values are written with.
   Encoding encoding = Encoding::Classic;
-  // Binary to text: every Extended value with the fewest digits that read
-  // back to the same 80-bit value (up to 21) instead of 15 at most. Values
-  // that need 15 digits or fewer look the same either way.
+  // Numbers without loss, both ways. Binary to text: every Extended value
+  // with the fewest digits that read back to the same 80-bit value (up to
+  // 21) instead of 15 at most, and a whole one with ".0" ("100.0"), so that
+  // it reads back as a float; values that need 15 digits or fewer and are
+  // not whole look the same either way. Text to binary: every decimal
+  // number that becomes an Extended rounded once to the nearest value (ties
+  // to even) instead of by the classic reading, which misses some values.
   bool exact_numbers = false;
 };
 

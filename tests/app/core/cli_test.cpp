@@ -487,6 +487,14 @@ TEST_F(CommandLineTest, EncodingAndExactNumbers) {
   }
   EXPECT_EQ(Run({"--exact-numbers", "--batch", "Third.dfm"}).status, 0);
   EXPECT_EQ(ReadFile(At("Third.dfm.txt")), "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
+  // Back with exact numbers: the Extended of the double 1846.7916666666667,
+  // which the classic reading of any text misses.
+  WriteFile(At("Stamp.txt"), "object A\r\n  X = 1846.7916666666667425\r\nend\r\n");
+  const std::string stamp = names + Counted("X") + Hex("05 00 58 55 55 55 55 D9 E6 09 40 00 00");
+  EXPECT_EQ(Run({"--exact-numbers", "--to-dfm", "Stamp.txt"}).out, resource(stamp));
+  EXPECT_EQ(Run({"--batch", "--exact-numbers", "Stamp.txt"}).status, 0);
+  EXPECT_EQ(ReadFile(At("Stamp.txt.dfm")), resource(stamp));
+  EXPECT_NE(Run({"--to-dfm", "Stamp.txt"}).out, resource(stamp));
 }
 
 #ifndef _WIN32
