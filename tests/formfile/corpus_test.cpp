@@ -277,50 +277,69 @@ class ValueComparison {
   }
 };
 
-// Later versions' binary forms through their text and back, as a filter
-// does: to text with exact numbers, back in the encoding that matches the
-// form. The forms that do not come back byte for byte come back with the
-// same values; each change of a tag, and each value that the classic reading
-// of a long number brings back one step away, is counted by its kind.
-TEST(Corpus, LaterBinaryFormsComeBackWithTheirValues) {
-  SKIP_WITHOUT_CORPUS();
-  int later = 0, identical = 0;
+// The binary forms of the corpus through the filter recipe: to text with
+// exact numbers, back with them in the encoding that matches the form. Each
+// comes back byte for byte, or in the canonical encodings with the same
+// values; every difference is counted by its kind.
+struct FilterOutcome {
+  int forms = 0, identical = 0;
   ValueComparison comparison;
   std::map<std::string, std::set<std::string>> forms_by_difference;
+};
+
+// Of the later versions' forms, or of the classic ones.
+FilterOutcome ThroughTheFilter(bool later_forms) {
+  FilterOutcome outcome;
   for (const auto& path : CorpusFiles("binary")) {
     const std::string name = path.filename().string();
     SCOPED_TRACE(name);
     const std::string file = ReadFile(path.string());
     const std::string stream = FormStreamOf(file);
     const LaterShapes shapes = LaterShapesOf(stream);
-    if (!shapes.Any()) continue;
-    ++later;
-    const TConvertOptions options = MatchingOptions(shapes);
+    if (shapes.Any() != later_forms) continue;
+    ++outcome.forms;
+    const TConvertOptions options =
+        later_forms ? MatchingOptions(shapes) : TConvertOptions{.exact_numbers = true};
     std::string text, back;
-    ASSERT_EQ(ConvertBytes(ResourceToText, file, text, nullptr, options), "");
-    ASSERT_EQ(ConvertBytes(TextToBinary, text, back, nullptr, options), "");
+    EXPECT_EQ(ConvertBytes(ResourceToText, file, text, nullptr, options), "");
+    EXPECT_EQ(ConvertBytes(TextToBinary, text, back, nullptr, options), "");
     if (back == stream.substr(0, back.size())) {
-      ++identical;
-      continue;
+      ++outcome.identical;
+    } else {
+      EXPECT_EQ(back, testing_support::CanonicalIn(stream, options));
     }
-    const std::map<std::string, int> before = comparison.differences;
-    comparison.Compare(stream, back);
-    for (const auto& [kind, count] : comparison.differences)
+    const std::map<std::string, int> before = outcome.comparison.differences;
+    outcome.comparison.Compare(stream, back);
+    for (const auto& [kind, count] : outcome.comparison.differences)
       if (before.count(kind) == 0 || before.at(kind) != count)
-        forms_by_difference[kind].insert(name);
+        outcome.forms_by_difference[kind].insert(name);
   }
-  EXPECT_EQ(comparison.differences.count("VALUE"), 0u);
-  EXPECT_EQ(comparison.differences.count("SHAPE"), 0u);
-  std::cout << "[ corpus   ] later versions' binary forms: " << later
-            << ", back byte for byte: " << identical << "\n";
-  for (const auto& [kind, count] : comparison.differences)
-    std::cout << "[ corpus   ]   tag " << kind << ": " << count << " values in "
-              << forms_by_difference[kind].size() << " forms\n";
+  return outcome;
 }
 
-// The classic binary forms through text and back with exact numbers, as the
-// filter recipe does: byte for byte, except where a form uses an encoding
-// that its text cannot carry; each such encoding is counted by its reason.
+void PrintDifferences(const FilterOutcome& outcome,
+                      const std::map<std::string, std::string>& reasons = {}) {
+  for (const auto& [kind, count] : outcome.comparison.differences)
+    std::cout << "[ corpus   ]   " << kind
+              << (reasons.count(kind) != 0 ? " (" + reasons.at(kind) + ")" : "") << ": " << count
+              << " values in " << outcome.forms_by_difference.at(kind).size() << " forms\n";
+}
+
+// Later versions' forms through the filter: those that do not come back byte
+// for byte come back with the same values; each change of a tag is counted.
+TEST(Corpus, LaterBinaryFormsComeBackWithTheirValues) {
+  SKIP_WITHOUT_CORPUS();
+  const FilterOutcome outcome = ThroughTheFilter(true);
+  EXPECT_EQ(outcome.comparison.differences.count("VALUE"), 0u);
+  EXPECT_EQ(outcome.comparison.differences.count("SHAPE"), 0u);
+  std::cout << "[ corpus   ] later versions' binary forms: " << outcome.forms
+            << ", back byte for byte: " << outcome.identical << "\n";
+  PrintDifferences(outcome);
+}
+
+// The classic forms through the filter: byte for byte, except where a form
+// uses an encoding that its text cannot carry; each such encoding is counted
+// by its reason.
 TEST(Corpus, ClassicFormsComeBackByteForByteWithExactNumbers) {
   SKIP_WITHOUT_CORPUS();
   const std::map<std::string, std::string> reasons = {
@@ -330,68 +349,32 @@ TEST(Corpus, ClassicFormsComeBackByteForByteWithExactNumbers) {
       {"12 -> 6", "a long string of fewer than 256 bytes"},
       {"prefix 2 [0] -> prefix 0", "a child position of 0, which the classic text drops"},
   };
-  const TConvertOptions exact{.exact_numbers = true};
-  int classic = 0, identical = 0;
-  ValueComparison comparison;
-  std::map<std::string, std::set<std::string>> forms_by_difference;
-  for (const auto& path : CorpusFiles("binary")) {
-    const std::string name = path.filename().string();
-    SCOPED_TRACE(name);
-    const std::string file = ReadFile(path.string());
-    const std::string stream = FormStreamOf(file);
-    if (LaterShapesOf(stream).Any()) continue;
-    ++classic;
-    std::string text, back;
-    ASSERT_EQ(ConvertBytes(ResourceToText, file, text, nullptr, exact), "");
-    ASSERT_EQ(ConvertBytes(TextToBinary, text, back, nullptr, exact), "");
-    if (back == stream.substr(0, back.size())) {
-      ++identical;
-      continue;
-    }
-    EXPECT_EQ(back, testing_support::CanonicalIn(stream, exact));
-    const std::map<std::string, int> before = comparison.differences;
-    comparison.Compare(stream, back);
-    for (const auto& [kind, count] : comparison.differences)
-      if (before.count(kind) == 0 || before.at(kind) != count)
-        forms_by_difference[kind].insert(name);
-  }
-  std::cout << "[ corpus   ] classic binary forms: " << classic
-            << ", back byte for byte with exact numbers: " << identical << "\n";
-  for (const auto& [kind, count] : comparison.differences) {
+  const FilterOutcome outcome = ThroughTheFilter(false);
+  for (const auto& [kind, count] : outcome.comparison.differences)
     EXPECT_EQ(reasons.count(kind), 1u) << kind;
-    std::cout << "[ corpus   ]   " << kind << " ("
-              << (reasons.count(kind) != 0 ? reasons.at(kind) : "?") << "): " << count
-              << " values in " << forms_by_difference[kind].size() << " forms\n";
-  }
+  std::cout << "[ corpus   ] classic binary forms: " << outcome.forms
+            << ", back byte for byte with exact numbers: " << outcome.identical << "\n";
+  PrintDifferences(outcome, reasons);
 }
 
-// Every float value of every binary form, through the filter recipe (text
-// with exact numbers, back with them in the encoding that matches the form),
-// comes back with the same bits, the tag kept (a Double as an Extended).
+// Every float value of every binary form comes back through the filter with
+// the same bits, the tag kept (a Double as an Extended).
 TEST(Corpus, EveryFloatComesBackWithItsBits) {
   SKIP_WITHOUT_CORPUS();
-  ValueComparison comparison;
-  for (const auto& path : CorpusFiles("binary")) {
-    SCOPED_TRACE(path.filename().string());
-    const std::string file = ReadFile(path.string());
-    const std::string stream = FormStreamOf(file);
-    const LaterShapes shapes = LaterShapesOf(stream);
-    const TConvertOptions options =
-        shapes.Any() ? MatchingOptions(shapes) : TConvertOptions{.exact_numbers = true};
-    std::string text, back;
-    ASSERT_EQ(ConvertBytes(ResourceToText, file, text, nullptr, options), "");
-    ASSERT_EQ(ConvertBytes(TextToBinary, text, back, nullptr, options), "");
-    comparison.Compare(stream, back);
+  int floats = 0;
+  for (const bool later_forms : {false, true}) {
+    const FilterOutcome outcome = ThroughTheFilter(later_forms);
+    floats += outcome.comparison.floats;
+    for (const auto& [kind, count] : outcome.comparison.differences) {
+      // The tag the value had; 0 for VALUE and SHAPE.
+      const int from = kind[0] >= '0' && kind[0] <= '9' ? std::stoi(kind) : 0;
+      EXPECT_TRUE(kind == "21 -> 5" || kind.starts_with("prefix ") ||
+                  (from != 0 && from != 5 && from != 15 && from != 17 && from != 21))
+          << kind << ": " << count;
+    }
   }
-  for (const auto& [kind, count] : comparison.differences) {
-    // The tag the value had; 0 for VALUE and SHAPE.
-    const int from = kind[0] >= '0' && kind[0] <= '9' ? std::stoi(kind) : 0;
-    EXPECT_TRUE(kind == "21 -> 5" || kind.starts_with("prefix ") ||
-                (from != 0 && from != 5 && from != 15 && from != 17 && from != 21))
-        << kind << ": " << count;
-  }
-  EXPECT_GT(comparison.floats, 0);
-  std::cout << "[ corpus   ] float values back with their bits: " << comparison.floats << "\n";
+  EXPECT_GT(floats, 0);
+  std::cout << "[ corpus   ] float values back with their bits: " << floats << "\n";
 }
 
 TEST(Corpus, DamagedFormsFailWhereTheDamageStands) {

@@ -21,14 +21,13 @@ namespace formfile {
 namespace {
 
 using testing_support::Counted;
-using testing_support::CountingStream;
 using testing_support::Hex;
 using testing_support::ToHex;
 
 std::string Convert(void (*convert)(TStream&, TStream&, const TConvertOptions&),
                     const std::string& input, const TConvertOptions& options) {
-  CountingStream in(input);
-  CountingStream out;
+  testing_support::CountingStream in(input);
+  testing_support::CountingStream out;
   convert(in, out, options);
   return out.Bytes();
 }
