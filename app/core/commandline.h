@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formfile/options.h"
+
 namespace vormflip {
 
 // Exit statuses of the program.
@@ -20,12 +22,19 @@ struct TCommandLine {
   Mode mode = Mode::Desktop;
   std::vector<std::string> paths;  // the files, exactly as given
   int jobs = 1;                    // --batch: files converted at once (-j N)
-  std::string problem;             // for Usage: what is wrong
+  // --encoding: the tags text to binary writes (--batch, --to-dfm).
+  formfile::Encoding encoding = formfile::Encoding::Classic;
+  // --exact-numbers: floats without loss, both ways (--batch, --to-text,
+  // --to-dfm, --textconv).
+  bool exact_numbers = false;
+  std::string problem;  // for Usage: what is wrong
 };
 
 // Reads the arguments after the program name. Options come first; "--" ends
 // them, and so does the first argument that does not start with "-" (a lone
-// "-" is a path: standard input). "-j N" (or "-jN") goes with --batch.
+// "-" is a path: standard input). "-j N" (or "-jN") goes with --batch;
+// "--encoding classic|wide|utf8" (or "--encoding=...") and "--exact-numbers"
+// go with --batch, --to-text, --to-dfm and --textconv.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace vormflip
