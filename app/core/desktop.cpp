@@ -11,6 +11,11 @@
 
 namespace vormflip {
 
+std::string NoDisplayMessage(std::string_view why) {
+  return "vormflip: no display is available for the window (" + std::string(why) +
+         "); \"vormflip --batch PATH...\" converts without a window\n";
+}
+
 int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::string> paths,
                int show_state, const TSystemSettings& settings) {
   try {

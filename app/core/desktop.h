@@ -3,12 +3,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/toolkit.h"
 #include "app/platform/system.h"
 
 namespace vormflip {
+
+// The line on standard error when the desktop utility has no display to open
+// its windows on; `why` says which display was looked for.
+std::string NoDisplayMessage(std::string_view why);
 
 // Makes the main window and then the hidden log window, shows the main window
 // as the start-up show state asks (kShowMaximized, kShowMinNoActive, or any
