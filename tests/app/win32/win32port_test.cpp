@@ -340,6 +340,62 @@ TEST_F(Win32PortTest, TheButtonsByMouseAndByTheirLetter) {
   EXPECT_FALSE(::IsWindowVisible(Log()));
 }
 
+// A key pressed and let go in the control that has the focus, as the
+// keyboard sends it, with Shift held or not.
+void PressKey(TWin32Toolkit& toolkit, UINT key, bool shift = false) {
+  BYTE keys[256]{};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+  const HWND focus = ::GetFocus();
+  ::PostMessageW(focus, WM_KEYDOWN, key, 1);
+  ::PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+  RunQueued(toolkit);
+  keys[VK_SHIFT] = 0;
+  ::SetKeyboardState(keys);
+}
+
+// Enter and Space click the focused button; Tab and Shift+Tab go round the
+// log text and the buttons, in both directions, also out of the log text.
+TEST_F(Win32PortTest, TheButtonsAndTheLogByTheKeyboard) {
+  Make();
+  for (const UINT key : {UINT{VK_RETURN}, UINT{VK_SPACE}}) {
+    SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Space");
+    report_->ReportResult("a.dfm", true, "");
+    ::SetFocus(Of(report_->ClearBtn));
+    PressKey(*toolkit_, key);
+    EXPECT_EQ(EditorText(Editor()), L"");
+    EXPECT_TRUE(::IsWindowVisible(Log()));
+    ::SetFocus(Of(report_->CloseBtn));
+    PressKey(*toolkit_, key);
+    EXPECT_FALSE(::IsWindowVisible(Log()));
+  }
+
+  report_->ReportResult("a.dfm", true, "");
+  const std::wstring line = EditorText(Editor());
+  ::SetFocus(Editor());
+  // Enter in the log clicks nothing.
+  PressKey(*toolkit_, VK_RETURN);
+  EXPECT_EQ(EditorText(Editor()), line);
+  EXPECT_TRUE(::IsWindowVisible(Log()));
+  const HWND clear = Of(report_->ClearBtn);
+  const HWND close = Of(report_->CloseBtn);
+  const struct {
+    bool shift;
+    HWND from, to;
+  } kSteps[] = {
+      {false, Editor(), clear}, {false, clear, close}, {false, close, Editor()},
+      {true, Editor(), close},  {true, close, clear},  {true, clear, Editor()},
+  };
+  for (const auto& step : kSteps) {
+    ASSERT_EQ(::GetFocus(), step.from);
+    PressKey(*toolkit_, VK_TAB, step.shift);
+    EXPECT_EQ(::GetFocus(), step.to) << (step.shift ? "Shift+Tab" : "Tab");
+  }
+  EXPECT_TRUE(::IsWindowVisible(Log()));
+  EXPECT_EQ(EditorText(Editor()), line);
+}
+
 // A drop as the shell hands it over: the paths in its order, converted (in
 // the background, one after the other), and the drop released.
 HDROP MakeDrop(const std::vector<std::string>& paths) {
