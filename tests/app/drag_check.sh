@@ -5,6 +5,7 @@
 # given. A drop made while a file is still being converted is taken at once
 # and converted after it. The log window belongs to the main window for the
 # window manager (one task-bar entry), and Enter presses its focused button.
+# Closing the main window during a conversion ends the program at once.
 # Another program's window active lies between the main window and the log;
 # an error box at start-up lies above the log window.
 #   drag_check.sh VORMFLIP DESKTOP_PROBE DRAG_SOURCE FORMS_SOURCE FORMS_BUILT
@@ -180,9 +181,21 @@ for _ in $(seq 100); do
 done
 [ -z "$(visible_window Resultaten)" ] || fail "Enter did not close the log window"
 
+# Closing the main window while a dropped file is being converted ends the
+# program within a second: Endless.txt is a named pipe that nobody feeds, and
+# its conversion is given up without an output.
+mkfifo "$work/Endless.txt"
+drag_onto_main "$work/Endless.txt"
+sleep 0.5  # its conversion starts from the event loop once the drop is answered
 "$probe" close "$main"
+for _ in $(seq 20); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program lives on after its main window closed"
 wait_for_exit "$program_pid"
 [ "$status" = 0 ] || fail "exit status $status"
+[ ! -e "$work/Endless.txt.dfm" ] || fail "the conversion given up left Endless.txt.dfm"
 
 # An error box at start-up, after the log window came up with the line of the
 # first file: the box lies above every window of the application.

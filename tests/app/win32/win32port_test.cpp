@@ -396,6 +396,34 @@ TEST_F(Win32PortTest, TheButtonsAndTheLogByTheKeyboard) {
   EXPECT_EQ(EditorText(Editor()), line);
 }
 
+// Work given up once the message loop has ended for good (the main window
+// closed during a conversion): the toolkit's end does not wait for it, and
+// what was to run after it never runs.
+TEST_F(Win32PortTest, WorkGivenUpIsNotWaitedFor) {
+  const HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::atomic<bool> finished{false};
+  bool done = false;
+  toolkit_->RunInBackground(
+      [&] {
+        ::WaitForSingleObject(release, 10000);
+        finished = true;
+      },
+      [&] { done = true; });
+  RunQueued(*toolkit_);
+  toolkit_->AbandonBackgroundWork();
+  const auto given_up = std::chrono::steady_clock::now();
+  application_.reset();
+  toolkit_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - given_up, std::chrono::seconds(1));
+  ::SetEvent(release);
+  for (int i = 0; i < 1000 && !finished; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(done);
+  ::CloseHandle(release);
+}
+
 // A drop as the shell hands it over: the paths in its order, converted (in
 // the background, one after the other), and the drop released.
 HDROP MakeDrop(const std::vector<std::string>& paths) {
