@@ -64,9 +64,12 @@ WNDPROC rich_edit_procedure = nullptr;
 
 // The log is read-only, so Tab has nothing to type: it asks not to be given
 // the key, and the message loop's dialog handling moves the focus to the
-// next or previous control with it.
+// next or previous control with it. Nor does that handling select the whole
+// text when Tab brings the focus in (a line reported next would replace it):
+// the caret stays where it was.
 LRESULT CALLBACK RichEditProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   LRESULT result = ::CallWindowProcW(rich_edit_procedure, window, message, wparam, lparam);
+  if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
   if (message == WM_GETDLGCODE && wparam == VK_TAB) {
     const auto* key = reinterpret_cast<const MSG*>(lparam);
     if (key == nullptr || key->message == WM_KEYDOWN || key->message == WM_CHAR)

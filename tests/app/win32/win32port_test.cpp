@@ -394,6 +394,10 @@ TEST_F(Win32PortTest, TheButtonsAndTheLogByTheKeyboard) {
   }
   EXPECT_TRUE(::IsWindowVisible(Log()));
   EXPECT_EQ(EditorText(Editor()), line);
+  // Tabbed into, the log keeps its caret and selects nothing: the next line
+  // goes in after the first.
+  report_->ReportResult("b.dfm", true, "");
+  EXPECT_EQ(EditorText(Editor()), line + L"b.dfm: conversie geslaagd.\r");
 }
 
 // Work given up once the message loop has ended for good (the main window
