@@ -40,7 +40,7 @@ void Picture(TStream& payload, TStream& payload_copy, std::size_t size, std::uin
       seed = seed * 1664525u + 1013904223u;
       block[k] = static_cast<char>((i / 3 % 256) ^ (seed >> 29));
     }
-    if (done == 0) std::memcpy(block.data(), "TBitmap\x42\x4D", std::min<std::size_t>(size, 9));
+    if (done == 0) std::memcpy(block.data(), "TBitmapBM", std::min<std::size_t>(size, 9));
     payload.WriteBuffer(block.data(), block.size());
     payload_copy.WriteBuffer(block.data(), block.size());
   }

@@ -3,9 +3,9 @@
 
 # What Windows gives the program, seen by child processes of the test program
 # (which has a main of its own for them).
-add_executable(system_windows_test app/win32/system_windows_test.cpp)
+add_executable(system_windows_test app/platform/system_windows_test.cpp)
 target_link_libraries(system_windows_test PRIVATE vormflip_platform GTest::gtest vormflip_warnings)
-target_include_directories(system_windows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(system_windows_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 gtest_discover_tests(system_windows_test DISCOVERY_TIMEOUT 60)
 
 # The settings of the user's locale and the ANSI code page, and the command
@@ -46,7 +46,7 @@ vormflip_locale_test(CommandLineTest.FloatsKeepThePointUnderACommaLocale.nl_NL n
 add_executable(win32port_test app/win32/win32port_test.cpp)
 target_link_libraries(win32port_test PRIVATE vormflip_win32 formfile::internal GTest::gtest
                       GTest::gtest_main vormflip_warnings)
-target_include_directories(win32port_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(win32port_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 gtest_discover_tests(win32port_test DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK display)
 
 # The checks of the real program under Wine on a virtual X server: they look

@@ -172,6 +172,7 @@ TFormSettings BuildForm(const TStoredObject& form, const TPublished& published, 
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const TOrdered& a, const TOrdered& b) { return a.tab_order < b.tab_order; });
   std::vector<TControl*> tab_order;
+  tab_order.reserve(ordered.size());
   for (const TOrdered& entry : ordered) tab_order.push_back(entry.control);
   port.ApplyFormSettings(settings, tab_order);
   return settings;

@@ -30,7 +30,7 @@ class TPublished {
   }
 
   const std::string& ClassName() const { return class_name_; }
-  bool HasField(const std::string& name) const { return fields_.count(name) != 0; }
+  bool HasField(const std::string& name) const { return fields_.contains(name); }
   // Stores the control in the field of that name; false when there is no
   // such field or it cannot hold that kind of control.
   bool SetField(const std::string& name, TControl* control) const {

@@ -119,7 +119,7 @@ const TStoredSet& TStoredProperty::Set() const {
 
 std::size_t TStoredProperty::Choice(std::initializer_list<std::string_view> words) const {
   const std::string& word = Ident();
-  const auto found = std::find(words.begin(), words.end(), word);
+  const auto* const found = std::find(words.begin(), words.end(), word);
   if (found == words.end()) Invalid();
   return static_cast<std::size_t>(found - words.begin());
 }

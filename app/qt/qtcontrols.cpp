@@ -13,19 +13,19 @@ QString LocalText(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-QtLabel::QtLabel(QWidget* parent) : QLabel(parent) {
+TQtLabel::TQtLabel(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);  // a caption is text, never markup
 }
 
-TBounds QtLabel::Bounds() const { return {x(), y(), width(), height()}; }
+TBounds TQtLabel::Bounds() const { return {x(), y(), width(), height()}; }
 
-void QtLabel::SetBounds(const TBounds& bounds) {
+void TQtLabel::SetBounds(const TBounds& bounds) {
   setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
 }
 
-void QtLabel::SetCaption(const std::string& caption) { setText(LocalText(caption)); }
+void TQtLabel::SetCaption(const std::string& caption) { setText(LocalText(caption)); }
 
-void QtButton::keyPressEvent(QKeyEvent* event) {
+void TQtButton::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     animateClick();
@@ -34,12 +34,12 @@ void QtButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
-QtRichEdit::QtRichEdit(QWidget* parent) : QTextEdit(parent) {
+TQtRichEdit::TQtRichEdit(QWidget* parent) : QTextEdit(parent) {
   // Text goes in without an undo record; the user has nothing to undo.
   setUndoRedoEnabled(false);
 }
 
-void QtRichEdit::SetSelectionColour(PieceColour colour) {
+void TQtRichEdit::SetSelectionColour(PieceColour colour) {
   // The default colour is the automatic one: no colour of its own, so the
   // text takes the editor's text colour.
   format_ = QTextCharFormat();
@@ -47,7 +47,7 @@ void QtRichEdit::SetSelectionColour(PieceColour colour) {
   if (colour == PieceColour::Red) format_.setForeground(QColor(255, 0, 0));
 }
 
-void QtRichEdit::InsertText(const std::string& text) {
+void TQtRichEdit::InsertText(const std::string& text) {
   QTextCursor cursor = Selection();
   QString piece = LocalText(text);
   piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -55,22 +55,22 @@ void QtRichEdit::InsertText(const std::string& text) {
   SetSelection(cursor);
 }
 
-void QtRichEdit::Clear() {
+void TQtRichEdit::Clear() {
   clear();
   document()->setModified(false);
   SetSelection(QTextCursor(document()));
 }
 
-QTextCursor QtRichEdit::Selection() const {
+QTextCursor TQtRichEdit::Selection() const {
   return hidden_selection_.isNull() ? textCursor() : hidden_selection_;
 }
 
-void QtRichEdit::SetSelection(const QTextCursor& cursor) {
+void TQtRichEdit::SetSelection(const QTextCursor& cursor) {
   hidden_selection_ = QTextCursor();
   setTextCursor(cursor);
 }
 
-void QtRichEdit::focusInEvent(QFocusEvent* event) {
+void TQtRichEdit::focusInEvent(QFocusEvent* event) {
   if (!hidden_selection_.isNull()) {
     PutCursorInPlace(hidden_selection_);
     hidden_selection_ = QTextCursor();
@@ -78,7 +78,7 @@ void QtRichEdit::focusInEvent(QFocusEvent* event) {
   QTextEdit::focusInEvent(event);
 }
 
-void QtRichEdit::focusOutEvent(QFocusEvent* event) {
+void TQtRichEdit::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
   // A context menu takes the focus only for a moment, and its Copy needs the
   // selection in place.
@@ -89,7 +89,7 @@ void QtRichEdit::focusOutEvent(QFocusEvent* event) {
   PutCursorInPlace(caret);
 }
 
-void QtRichEdit::PutCursorInPlace(const QTextCursor& cursor) {
+void TQtRichEdit::PutCursorInPlace(const QTextCursor& cursor) {
   const int horizontal = horizontalScrollBar()->value();
   const int vertical = verticalScrollBar()->value();
   setTextCursor(cursor);

@@ -15,11 +15,11 @@ namespace vormflip {
 // The text of the system's code page as Qt holds it.
 QString LocalText(const std::string& bytes);
 
-class QtLabel : public QLabel, public TLabel {
+class TQtLabel : public QLabel, public TLabel {
   Q_OBJECT
 
  public:
-  explicit QtLabel(QWidget* parent);
+  explicit TQtLabel(QWidget* parent);
   TBounds Bounds() const override;
   void SetBounds(const TBounds& bounds) override;
   void SetCaption(const std::string& caption) override;
@@ -27,11 +27,11 @@ class QtLabel : public QLabel, public TLabel {
 
 // Pressed by Space, by its mnemonic, and, as on the original platform, by
 // Enter (and the keypad's Enter) while it has the focus.
-class QtButton : public QPushButton, public TButton {
+class TQtButton : public QPushButton, public TButton {
   Q_OBJECT
 
  public:
-  explicit QtButton(QWidget* parent) : QPushButton(parent) {}
+  explicit TQtButton(QWidget* parent) : QPushButton(parent) {}
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -39,11 +39,11 @@ class QtButton : public QPushButton, public TButton {
 
 // A QTextEdit that, like the Windows control it stands for, shows its
 // selection only while it has the focus, yet keeps it for the next insertion.
-class QtRichEdit : public QTextEdit, public TRichEdit {
+class TQtRichEdit : public QTextEdit, public TRichEdit {
   Q_OBJECT
 
  public:
-  explicit QtRichEdit(QWidget* parent);
+  explicit TQtRichEdit(QWidget* parent);
 
   void SetSelectionColour(PieceColour colour) override;
   // Plain text through the cursor: a path is never read as markup. A CR LF

@@ -14,7 +14,7 @@ namespace {
 // What a class's setter may reach besides its control and property.
 struct TSetterContext {
   TControlSettings& settings;
-  QtWindow& window;
+  TQtWindow& window;
   const TPublished& published;
 };
 
@@ -25,11 +25,11 @@ void TakeTabOrder(TControl&, const TStoredProperty& property, TSetterContext& co
   context.settings.tab_order = property.Integer();
 }
 
-const TSetter<QtLabel> kLabelSetters[] = {
-    {"Caption", [](QtLabel& label, const TStoredProperty& p,
+const TSetter<TQtLabel> kLabelSetters[] = {
+    {"Caption", [](TQtLabel& label, const TStoredProperty& p,
                    TSetterContext&) { label.setText(LocalText(p.String())); }},
     {"Alignment",
-     [](QtLabel& label, const TStoredProperty& p, TSetterContext&) {
+     [](TQtLabel& label, const TStoredProperty& p, TSetterContext&) {
        static const Qt::Alignment kAlignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
        label.setAlignment(kAlignments[p.Choice({"taLeftJustify", "taRightJustify", "taCenter"})] |
                           Qt::AlignTop);
@@ -37,14 +37,14 @@ const TSetter<QtLabel> kLabelSetters[] = {
     // A label keeps the size it is given; one that sizes itself to its
     // caption is not made here.
     {"AutoSize",
-     [](QtLabel&, const TStoredProperty& p, TSetterContext&) {
+     [](TQtLabel&, const TStoredProperty& p, TSetterContext&) {
        if (p.Boolean()) p.Invalid();
      }},
 };
 
-const TSetter<QtRichEdit> kRichEditSetters[] = {
+const TSetter<TQtRichEdit> kRichEditSetters[] = {
     {"ReadOnly",
-     [](QtRichEdit& editor, const TStoredProperty& p, TSetterContext&) {
+     [](TQtRichEdit& editor, const TStoredProperty& p, TSetterContext&) {
        const bool read_only = p.Boolean();
        editor.setReadOnly(read_only);
        // Read-only for typing only: the caret can still be placed, text
@@ -54,7 +54,7 @@ const TSetter<QtRichEdit> kRichEditSetters[] = {
        }
      }},
     {"ScrollBars",
-     [](QtRichEdit& editor, const TStoredProperty& p, TSetterContext&) {
+     [](TQtRichEdit& editor, const TStoredProperty& p, TSetterContext&) {
        const std::size_t bars = p.Choice({"ssNone", "ssHorizontal", "ssVertical", "ssBoth"});
        // Either bar comes up only while the text does not fit in its direction.
        editor.setHorizontalScrollBarPolicy((bars & 1) != 0 ? Qt::ScrollBarAsNeeded
@@ -63,21 +63,21 @@ const TSetter<QtRichEdit> kRichEditSetters[] = {
                                                          : Qt::ScrollBarAlwaysOff);
      }},
     {"WordWrap",
-     [](QtRichEdit& editor, const TStoredProperty& p, TSetterContext&) {
+     [](TQtRichEdit& editor, const TStoredProperty& p, TSetterContext&) {
        editor.setLineWrapMode(p.Boolean() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
      }},
-    {"TabOrder", [](QtRichEdit& editor, const TStoredProperty& p,
+    {"TabOrder", [](TQtRichEdit& editor, const TStoredProperty& p,
                     TSetterContext& c) { TakeTabOrder(editor, p, c); }},
 };
 
-const TSetter<QtButton> kButtonSetters[] = {
-    {"Caption", [](QtButton& button, const TStoredProperty& p,
+const TSetter<TQtButton> kButtonSetters[] = {
+    {"Caption", [](TQtButton& button, const TStoredProperty& p,
                    TSetterContext&) { button.setText(LocalText(p.String())); }},
     {"OnClick",
-     [](QtButton& button, const TStoredProperty& p, TSetterContext& c) {
+     [](TQtButton& button, const TStoredProperty& p, TSetterContext& c) {
        QObject::connect(&button, &QPushButton::clicked, &c.window, MethodNamed(c.published, p));
      }},
-    {"TabOrder", [](QtButton& button, const TStoredProperty& p,
+    {"TabOrder", [](TQtButton& button, const TStoredProperty& p,
                     TSetterContext& c) { TakeTabOrder(button, p, c); }},
 };
 
@@ -140,19 +140,19 @@ QColor QtColour(const TColour& colour) {
   return QApplication::palette().color(role);
 }
 
-TControl* QtFormPort::CreateControl(const TStoredObject& stored) {
+TControl* TQtFormPort::CreateControl(const TStoredObject& stored) {
   QWidget* widget = nullptr;
   TControl* control = nullptr;
   if (stored.class_name == "TLabel") {
-    auto* label = new QtLabel(&window_);
+    auto* label = new TQtLabel(&window_);
     widget = label;
     control = label;
   } else if (stored.class_name == "TRichEdit") {
-    auto* editor = new QtRichEdit(&window_);
+    auto* editor = new TQtRichEdit(&window_);
     widget = editor;
     control = editor;
   } else if (stored.class_name == "TButton") {
-    auto* button = new QtButton(&window_);
+    auto* button = new TQtButton(&window_);
     widget = button;
     control = button;
   } else {
@@ -162,15 +162,15 @@ TControl* QtFormPort::CreateControl(const TStoredObject& stored) {
   return control;
 }
 
-bool QtFormPort::ApplyClassProperty(TControl& control, const TStoredProperty& property,
-                                    TControlSettings& settings) {
+bool TQtFormPort::ApplyClassProperty(TControl& control, const TStoredProperty& property,
+                                     TControlSettings& settings) {
   TSetterContext context{settings, window_, published_};
   return ApplyFromTable(kLabelSetters, control, property, context) ||
          ApplyFromTable(kRichEditSetters, control, property, context) ||
          ApplyFromTable(kButtonSetters, control, property, context);
 }
 
-void QtFormPort::ApplyControlSettings(TControl& control, const TControlSettings& settings) {
+void TQtFormPort::ApplyControlSettings(TControl& control, const TControlSettings& settings) {
   auto& widget = dynamic_cast<QWidget&>(control);
   if (!settings.parent_font) ApplyFont(widget, settings.font);
   widget.setGeometry(settings.left.value_or(widget.x()), settings.top.value_or(widget.y()),
@@ -179,8 +179,8 @@ void QtFormPort::ApplyControlSettings(TControl& control, const TControlSettings&
   if (settings.top_aligned) window_.top_aligned.push_back(&widget);
 }
 
-void QtFormPort::ApplyFormSettings(const TFormSettings& settings,
-                                   const std::vector<TControl*>& tab_order) {
+void TQtFormPort::ApplyFormSettings(const TFormSettings& settings,
+                                    const std::vector<TControl*>& tab_order) {
   if (settings.caption) window_.setWindowTitle(LocalText(*settings.caption));
   if (settings.colour) {
     QPalette palette = window_.palette();

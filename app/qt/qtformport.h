@@ -14,9 +14,9 @@ namespace vormflip {
 // palette.
 QColor QtColour(const TColour& colour);
 
-class QtFormPort : public TFormPort {
+class TQtFormPort : public TFormPort {
  public:
-  QtFormPort(QtWindow& window, const TPublished& published)
+  TQtFormPort(TQtWindow& window, const TPublished& published)
       : window_(window), published_(published) {}
 
   TControl* CreateControl(const TStoredObject& stored) override;
@@ -27,7 +27,7 @@ class QtFormPort : public TFormPort {
                          const std::vector<TControl*>& tab_order) override;
 
  private:
-  QtWindow& window_;
+  TQtWindow& window_;
   const TPublished& published_;
 };
 

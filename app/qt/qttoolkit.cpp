@@ -23,7 +23,7 @@ void ShowMessageBox(const QString& caption, const QString& text) {
 
 }  // namespace
 
-QtToolkit::QtToolkit() : presenter_(ShowMessageBox) {
+TQtToolkit::TQtToolkit() : presenter_(ShowMessageBox) {
   // Heard through context_, so that a toolkit gone hears no more.
   QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &context_,
                    [this](QWindow* window) {
@@ -39,21 +39,21 @@ QtToolkit::QtToolkit() : presenter_(ShowMessageBox) {
                    });
 }
 
-QtToolkit::~QtToolkit() {
+TQtToolkit::~TQtToolkit() {
   for (QThread* worker : workers_) {
     worker->wait();
     delete worker;
   }
 }
 
-std::unique_ptr<TWindow> QtToolkit::CreateForm(const TStoredObject& form,
-                                               const TPublished& published,
-                                               TWindowHandlers handlers) {
+std::unique_ptr<TWindow> TQtToolkit::CreateForm(const TStoredObject& form,
+                                                const TPublished& published,
+                                                TWindowHandlers handlers) {
   const bool main = !main_made_;
   main_made_ = true;
-  auto window = std::make_unique<QtWindow>(main, std::move(handlers));
+  auto window = std::make_unique<TQtWindow>(main, std::move(handlers));
   window->setObjectName(LocalText(form.name));
-  QtFormPort port(*window, published);
+  TQtFormPort port(*window, published);
   const TFormSettings settings = BuildForm(form, published, port);
   window->on_show = settings.on_show;
   if (main) {
@@ -67,18 +67,18 @@ std::unique_ptr<TWindow> QtToolkit::CreateForm(const TStoredObject& form,
   return window;
 }
 
-void QtToolkit::ShowErrorBox(const std::string& caption, const std::string& text) {
+void TQtToolkit::ShowErrorBox(const std::string& caption, const std::string& text) {
   presenter_(LocalText(caption), LocalText(text));
 }
 
-void QtToolkit::BringApplicationToFront() {
+void TQtToolkit::BringApplicationToFront() {
   QWidget* window = last_active_;
   if (window == nullptr || !window->isVisible() || !window->isEnabled()) return;
   window->raise();
   window->activateWindow();
 }
 
-void QtToolkit::RunInBackground(std::function<void()> work, std::function<void()> done) {
+void TQtToolkit::RunInBackground(std::function<void()> work, std::function<void()> done) {
   QThread* worker = QThread::create(std::move(work));
   workers_.push_back(worker);
   QObject::connect(worker, &QThread::finished, &context_, [this, worker, done = std::move(done)] {
@@ -90,18 +90,18 @@ void QtToolkit::RunInBackground(std::function<void()> work, std::function<void()
   worker->start();
 }
 
-int QtToolkit::Run() { return QApplication::exec(); }
+int TQtToolkit::Run() { return QApplication::exec(); }
 
-void QtToolkit::AbandonBackgroundWork() {
+void TQtToolkit::AbandonBackgroundWork() {
   for (QThread* worker : workers_) QObject::disconnect(worker, nullptr, &context_, nullptr);
   workers_.clear();
 }
 
-void QtToolkit::SetActivationHandler(std::function<void(bool active)> handler) {
+void TQtToolkit::SetActivationHandler(std::function<void(bool active)> handler) {
   activation_handler_ = std::move(handler);
 }
 
-QtToolkit::ErrorBoxPresenter QtToolkit::SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
+TQtToolkit::ErrorBoxPresenter TQtToolkit::SetErrorBoxPresenter(ErrorBoxPresenter presenter) {
   return std::exchange(presenter_, std::move(presenter));
 }
 

@@ -15,18 +15,18 @@
 
 namespace vormflip {
 
-class QtWindow;
+class TQtWindow;
 
-class QtToolkit : public TToolkit {
+class TQtToolkit : public TToolkit {
  public:
   // Puts up the error box and returns when it is dismissed.
   using ErrorBoxPresenter = std::function<void(const QString& caption, const QString& text)>;
 
-  QtToolkit();
+  TQtToolkit();
   // Waits for background work still running; its `done` is then dropped.
-  ~QtToolkit() override;
-  QtToolkit(const QtToolkit&) = delete;
-  QtToolkit& operator=(const QtToolkit&) = delete;
+  ~TQtToolkit() override;
+  TQtToolkit(const TQtToolkit&) = delete;
+  TQtToolkit& operator=(const TQtToolkit&) = delete;
 
   std::unique_ptr<TWindow> CreateForm(const TStoredObject& form, const TPublished& published,
                                       TWindowHandlers handlers) override;
@@ -49,8 +49,8 @@ class QtToolkit : public TToolkit {
 
  private:
   bool main_made_ = false;
-  QPointer<QtWindow> main_window_;  // the first window made, while it lives
-  QPointer<QWidget> last_active_;   // the top-level widget whose window had the focus last
+  QPointer<TQtWindow> main_window_;  // the first window made, while it lives
+  QPointer<QWidget> last_active_;    // the top-level widget whose window had the focus last
   ErrorBoxPresenter presenter_;
   // Receives what the application tells (the focus, its state) and the ends
   // of background work while the toolkit lives.

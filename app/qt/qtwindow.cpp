@@ -28,30 +28,30 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
   return paths;
 }
 
-QtWindow::QtWindow(bool main, TWindowHandlers handlers)
+TQtWindow::TQtWindow(bool main, TWindowHandlers handlers)
     : main_(main), handlers_(std::move(handlers)) {
   // Closing a window that is not the main one only hides it.
   setAttribute(Qt::WA_QuitOnClose, main);
 }
 
-void QtWindow::Show() {
+void TQtWindow::Show() {
   show();
   raise();
   activateWindow();
 }
 
-void QtWindow::ShowMaximized() { showMaximized(); }
+void TQtWindow::ShowMaximized() { showMaximized(); }
 
 // Only the task-bar entry shows. Qt sends the show event of a window shown
 // minimised at once, so OnShow runs here and not at the first restore.
-void QtWindow::ShowMinimized() { showMinimized(); }
+void TQtWindow::ShowMinimized() { showMinimized(); }
 
-void QtWindow::SetStayOnTop(bool on_top) {
+void TQtWindow::SetStayOnTop(bool on_top) {
   on_top_ = on_top;
   PlaceInTopBand();
 }
 
-void QtWindow::PlaceInTopBand() {
+void TQtWindow::PlaceInTopBand() {
   if (!on_top_ || !isVisible() || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == *on_top_) return;
   const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowStaysOnTopHint;
@@ -63,9 +63,9 @@ void QtWindow::PlaceInTopBand() {
   DeclareTransientForOwner();
 }
 
-bool QtWindow::InTopBand() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+bool TQtWindow::InTopBand() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
-void QtWindow::BelongTo(QtWindow& main) {
+void TQtWindow::BelongTo(TQtWindow& main) {
   // Native windows now, so that the relation stands before the first show.
   main.winId();
   winId();
@@ -93,7 +93,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
 
 }  // namespace
 
-void QtWindow::DeclareOwnerToX11() {
+void TQtWindow::DeclareOwnerToX11() {
   xcb_connection_t* connection = X11Connection();
   if (connection == nullptr || windowHandle() == nullptr) return;
   DeclareTransientForOwner();
@@ -110,7 +110,7 @@ void QtWindow::DeclareOwnerToX11() {
   xcb_flush(connection);
 }
 
-void QtWindow::DeclareTransientForOwner() {
+void TQtWindow::DeclareTransientForOwner() {
   xcb_connection_t* connection = X11Connection();
   if (connection == nullptr || windowHandle() == nullptr || owner_ == nullptr) return;
   const auto window = static_cast<xcb_window_t>(winId());
@@ -136,7 +136,7 @@ void QtWindow::DeclareTransientForOwner() {
       Qt::QueuedConnection);
 }
 
-void QtWindow::AlignControls() {
+void TQtWindow::AlignControls() {
   int top = 0;
   for (QWidget* control : top_aligned) {
     control->setGeometry(0, top, width(), control->height());
@@ -144,7 +144,7 @@ void QtWindow::AlignControls() {
   }
 }
 
-bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
+bool TQtWindow::eventFilter(QObject* watched, QEvent* event) {
   // Once the window is on screen, from the event loop: the window system
   // window is not changed while it tells of its exposure.
   if (watched == windowHandle() && event->type() == QEvent::Expose && on_top_)
@@ -153,7 +153,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void QtWindow::showEvent(QShowEvent* event) {
+void TQtWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Once; installing again only moves the filter to the front.
   if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
@@ -161,16 +161,16 @@ void QtWindow::showEvent(QShowEvent* event) {
   if (on_show && !event->spontaneous()) on_show();
 }
 
-void QtWindow::resizeEvent(QResizeEvent* event) {
+void TQtWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   AlignControls();
 }
 
-void QtWindow::dragEnterEvent(QDragEnterEvent* event) {
+void TQtWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedPaths(*event->mimeData()).empty()) event->acceptProposedAction();
 }
 
-void QtWindow::dropEvent(QDropEvent* event) {
+void TQtWindow::dropEvent(QDropEvent* event) {
   std::vector<std::string> paths = DroppedPaths(*event->mimeData());
   // The files come from the drag source only now; when they do not (a source
   // that is slow to answer, or gone), the drop is refused, so that the source
@@ -191,7 +191,7 @@ void QtWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
 }
 
-void QtWindow::closeEvent(QCloseEvent* event) {
+void TQtWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (main_) QCoreApplication::quit();
 }

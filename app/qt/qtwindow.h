@@ -17,12 +17,12 @@ namespace vormflip {
 // local files among its URLs. A path is taken whole, whatever its length.
 std::vector<std::string> DroppedPaths(const QMimeData& data);
 
-class QtWindow : public QWidget, public TWindow {
+class TQtWindow : public QWidget, public TWindow {
   Q_OBJECT
 
  public:
   // `main`: closing this window ends the application; any other only hides.
-  QtWindow(bool main, TWindowHandlers handlers);
+  TQtWindow(bool main, TWindowHandlers handlers);
 
   bool Visible() const override { return isVisible(); }
   void Show() override;
@@ -41,7 +41,7 @@ class QtWindow : public QWidget, public TWindow {
 
   // Makes this window belong to the main window for the window manager:
   // transient for it while in the topmost band, and out of the task bar.
-  void BelongTo(QtWindow& main);
+  void BelongTo(TQtWindow& main);
 
   // Set by the form builder.
   std::function<void()> on_show;
@@ -75,7 +75,7 @@ class QtWindow : public QWidget, public TWindow {
 
   bool main_;
   std::optional<bool> on_top_;  // asked by SetStayOnTop, last
-  QtWindow* owner_ = nullptr;   // the main window this one belongs to
+  TQtWindow* owner_ = nullptr;  // the main window this one belongs to
   TWindowHandlers handlers_;
 };
 

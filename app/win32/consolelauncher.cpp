@@ -1,14 +1,10 @@
-// vormflip.com, the console's way into vormflip.exe: a console program that
-// starts the windowed vormflip.exe beside it with the same command line and
-// the same standard streams, waits for it, and ends with its exit status. A
-// console looks for NAME.com before NAME.exe, so "vormflip --batch ..." typed
-// at a prompt waits for its lines and leaves its status in %ERRORLEVEL%, as
-// a console program does; Explorer, a shortcut or a drop onto the icon start
-// vormflip.exe itself, which opens no console window.
+#include "app/win32/consolelauncher.h"
+
 #include <windows.h>
 
 #include <string>
 
+namespace vormflip {
 namespace {
 
 // Reports a failure of the launcher itself on standard error.
@@ -25,7 +21,7 @@ int Fail(const wchar_t* what) {
 
 }  // namespace
 
-int main() {
+int RunConsoleLauncher() {
   std::wstring program(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
@@ -64,3 +60,5 @@ int main() {
   ::CloseHandle(process.hProcess);
   return static_cast<int>(status);
 }
+
+}  // namespace vormflip

@@ -21,6 +21,7 @@ struct Wide {
 // Defining FORMFILE_NO_INT128 builds the portable path everywhere, to test it.
 #if defined(__SIZEOF_INT128__) && !defined(FORMFILE_NO_INT128)
 #define FORMFILE_HAVE_INT128 1
+// NOLINTNEXTLINE(modernize-use-using): __extension__ takes only a typedef
 __extension__ typedef unsigned __int128 NativeWide;
 #endif
 

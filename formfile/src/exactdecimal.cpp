@@ -407,6 +407,8 @@ Extended RoundScaled(bool negative, Bignum t, std::int64_t exponent, ExtendedFla
 Extended DivideByPowerOfTen(bool negative, Wide t, int n, ExtendedFlags& flags) {
   const int z = t.high != 0 ? std::countl_zero(t.high) : 64 + std::countl_zero(t.low);
   if (z >= 64) {
+    // t is not zero, so z < 128.
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
     t = {t.low << (z - 64), 0};
   } else if (z > 0) {
     t = {t.high << z | t.low >> (64 - z), t.low << z};

@@ -142,6 +142,8 @@ int CountLeadingZeros(const Wide& value) {
 
 Wide ShiftLeft(const Wide& value, int shift) {
   if (shift == 0) return value;
+  // Callers shift a value that is not zero by its leading zeros at most.
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
   if (shift >= 64) return {value.low << (shift - 64), 0};
   return {value.high << shift | value.low >> (64 - shift), value.low << shift};
 }

@@ -580,13 +580,13 @@ TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
   // A symbolic link to the input, where the system makes them: refused as
   // the source (a link elsewhere gives way, see above).
   if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Main.dfm.txt"))
-    names.push_back("Main.dfm.txt");
+    names.emplace_back("Main.dfm.txt");
 #ifndef _WIN32
   // What no replacement can take the place of: a pipe, a socket and (where
   // the process may make one) a device, which would otherwise be written
   // straight, or make the conversion wait for a reader.
   ASSERT_EQ(::mkfifo((folder_ / "Pipe.txt").c_str(), 0666), 0);
-  names.push_back("Pipe.txt");
+  names.emplace_back("Pipe.txt");
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -594,9 +594,9 @@ TEST_P(ReplacingFileStreamTest, RefusesWhatCreateRefuses) {
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  names.push_back("Socket.txt");
+  names.emplace_back("Socket.txt");
   if (::mknod((folder_ / "Null.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-    names.push_back("Null.txt");  // as /dev/null
+    names.emplace_back("Null.txt");  // as /dev/null
 #endif
   testing_support::MakeHardLink(input, folder_ / "Hard.dfm.txt");
   const std::string read_only = folder_ / "ReadOnly.txt";

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program_test.h"
 #include "links.h"
+#include "program_test.h"
 
 namespace {
 

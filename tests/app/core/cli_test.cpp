@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/platform/system.h"
-#include "app/program_test.h"
 #include "corpus.h"
 #include "held_file.h"
 #include "links.h"
+#include "program_test.h"
 #include "temp_folder.h"
 #include "window_forms.h"
 

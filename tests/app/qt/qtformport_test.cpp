@@ -60,9 +60,9 @@ class TTestForm {
   }
 
   QWidget& Form() { return testing_support::Widget(*window_); }
-  QtLabel& Label() { return As<QtLabel>(label_); }
-  QtRichEdit& Memo() { return As<QtRichEdit>(memo_); }
-  QtButton& Button() { return As<QtButton>(button_); }
+  TQtLabel& Label() { return As<TQtLabel>(label_); }
+  TQtRichEdit& Memo() { return As<TQtRichEdit>(memo_); }
+  TQtButton& Button() { return As<TQtButton>(button_); }
   std::vector<std::string> calls;
 
  private:
@@ -110,7 +110,7 @@ std::string TestFormText(const std::string& form_extra = "", const std::string& 
          "end\r\n";
 }
 
-TEST(QtFormPort, AppliesTheStoredSettingsThenRunsOnCreate) {
+TEST(TQtFormPort, AppliesTheStoredSettingsThenRunsOnCreate) {
   QtDesktop desktop;
   TTestForm form(desktop, TestFormText("  OnShow = Shown\r\n  ActiveControl = Button\r\n"));
   EXPECT_EQ(form.calls, std::vector<std::string>{"Created Test 300x200 Hello 300"});
@@ -134,7 +134,7 @@ TEST(QtFormPort, AppliesTheStoredSettingsThenRunsOnCreate) {
   EXPECT_FALSE(form.Form().windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
-TEST(QtFormPort, EventsAreBoundByHandlerName) {
+TEST(TQtFormPort, EventsAreBoundByHandlerName) {
   QtDesktop desktop;
   TTestForm form(desktop, TestFormText());
   form.Form().show();
@@ -151,7 +151,7 @@ TEST(QtFormPort, EventsAreBoundByHandlerName) {
   EXPECT_TRUE(failing.Form().isVisible());
 }
 
-TEST(QtFormPort, Colours) {
+TEST(TQtFormPort, Colours) {
   struct Row {
     std::string value;
     QColor colour;
@@ -177,7 +177,7 @@ TEST(QtFormPort, Colours) {
   }
 }
 
-TEST(QtFormPort, FontsAndTheirFallback) {
+TEST(TQtFormPort, FontsAndTheirFallback) {
   QtDesktop desktop;
   TTestForm form(desktop,
                  TestFormText("  Font.Charset = DEFAULT_CHARSET\r\n  Font.Height = -11\r\n"
@@ -208,7 +208,7 @@ TEST(QtFormPort, FontsAndTheirFallback) {
   EXPECT_EQ(parent.Label().font().pixelSize(), 12);
 }
 
-TEST(QtFormPort, WhatOnlyThisPortRefuses) {
+TEST(TQtFormPort, WhatOnlyThisPortRefuses) {
   QtDesktop desktop;
   struct Row {
     const char* what;

@@ -67,7 +67,7 @@ std::vector<ColourRun> Runs(const QTextDocument& document) {
 
 class ReportFormTest : public testing::Test {
  protected:
-  QtRichEdit& Editor() { return As<QtRichEdit>(form_.Editor); }
+  TQtRichEdit& Editor() { return As<TQtRichEdit>(form_.Editor); }
   QWidget& Window() { return testing_support::Widget(form_.Window()); }
   std::string Text() { return Editor().toPlainText().toStdString(); }
 
@@ -94,7 +94,7 @@ TEST_F(ReportFormTest, TheStoredSettingsAsTheWidgetsShowThem) {
   const QSize client = window.size();  // the stored client size, as checked above
   const QFont font = window.font();
 
-  QtRichEdit& editor = Editor();
+  TQtRichEdit& editor = Editor();
   const TStoredObject& editor_settings = *stored.Child("Editor");
   // Aligned to the top at the full client width.
   EXPECT_EQ(editor.geometry(),
@@ -109,7 +109,7 @@ TEST_F(ReportFormTest, TheStoredSettingsAsTheWidgetsShowThem) {
   EXPECT_EQ(editor.toPlainText(), QString());
 
   for (TButton* control : {form_.ClearBtn, form_.CloseBtn}) {
-    QtButton& button = As<QtButton>(control);
+    TQtButton& button = As<TQtButton>(control);
     const TStoredObject& settings = *stored.Child(button.objectName().toStdString());
     SCOPED_TRACE(settings.name);
     EXPECT_EQ(button.geometry(),
@@ -118,13 +118,13 @@ TEST_F(ReportFormTest, TheStoredSettingsAsTheWidgetsShowThem) {
     EXPECT_EQ(button.text(), QString::fromStdString(settings.Find("Caption")->String()));
   }
   for (QWidget* control :
-       {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&As<QtButton>(form_.ClearBtn)),
-        static_cast<QWidget*>(&As<QtButton>(form_.CloseBtn))}) {
+       {static_cast<QWidget*>(&editor), static_cast<QWidget*>(&As<TQtButton>(form_.ClearBtn)),
+        static_cast<QWidget*>(&As<TQtButton>(form_.CloseBtn))}) {
     EXPECT_EQ(control->font(), font) << control->objectName().toStdString();
   }
-  EXPECT_EQ(NextTabStop(&editor), &As<QtButton>(form_.ClearBtn));
-  EXPECT_EQ(NextTabStop(&As<QtButton>(form_.ClearBtn)), &As<QtButton>(form_.CloseBtn));
-  EXPECT_EQ(window.focusWidget(), &As<QtButton>(form_.CloseBtn));
+  EXPECT_EQ(NextTabStop(&editor), &As<TQtButton>(form_.ClearBtn));
+  EXPECT_EQ(NextTabStop(&As<TQtButton>(form_.ClearBtn)), &As<TQtButton>(form_.CloseBtn));
+  EXPECT_EQ(window.focusWidget(), &As<TQtButton>(form_.CloseBtn));
 }
 
 TEST_F(ReportFormTest, PiecesAndTheirColours) {
@@ -162,7 +162,7 @@ TEST_F(ReportFormTest, ClosingOnlyHidesAndTheLogComesBackWithItsLines) {
   form_.ReportResult("a.dfm", true, "");
   form_.ReportResult("b.dfm", false, "Bestand niet gevonden");
   Place(3, 1);  // a selection in the first line
-  QTest::mouseClick(&As<QtButton>(form_.CloseBtn), Qt::LeftButton);
+  QTest::mouseClick(&As<TQtButton>(form_.CloseBtn), Qt::LeftButton);
   EXPECT_FALSE(Window().isVisible());
   EXPECT_EQ(Editor().Selection().selectionStart(), 1);
   EXPECT_EQ(Editor().Selection().selectionEnd(), 3);
@@ -235,13 +235,14 @@ TEST_F(ReportFormTest, ASelectionIsReplacedAlsoWhileItIsHidden) {
 }
 
 TEST_F(ReportFormTest, ClearEmptiesTheLogAndTheNextLineStartsAtTheTop) {
-  QTest::mouseClick(&As<QtButton>(form_.ClearBtn), Qt::LeftButton);  // an empty log: nothing to see
+  QTest::mouseClick(&As<TQtButton>(form_.ClearBtn),
+                    Qt::LeftButton);  // an empty log: nothing to see
   EXPECT_EQ(Text(), "");
   form_.ReportResult("a.dfm", true, "");
   form_.ReportResult("b.dfm", false, "Bestand niet gevonden");
   Place(4, 2);
   Editor().document()->setModified(true);
-  QTest::mouseClick(&As<QtButton>(form_.ClearBtn), Qt::LeftButton);
+  QTest::mouseClick(&As<TQtButton>(form_.ClearBtn), Qt::LeftButton);
   EXPECT_EQ(Text(), "");
   EXPECT_TRUE(Window().isVisible());
   EXPECT_FALSE(Editor().document()->isModified());
@@ -278,21 +279,21 @@ TEST_F(ReportFormTest, EnterPressesTheFocusedButton) {
     SCOPED_TRACE(row.key);
     form_.ReportResult("a.dfm", true, "");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
-    QtButton& clear = As<QtButton>(form_.ClearBtn);
+    TQtButton& clear = As<TQtButton>(form_.ClearBtn);
     clear.setFocus();
     QTest::keyClick(&clear, row.key, row.modifiers);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text().empty(); }));
     EXPECT_TRUE(Window().isVisible());
 
-    QtButton& close = As<QtButton>(form_.CloseBtn);
+    TQtButton& close = As<TQtButton>(form_.CloseBtn);
     close.setFocus();
     QTest::keyClick(&close, row.key, row.modifiers);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().isVisible(); }));
   }
   // Enter with a modifier is no press.
   form_.ReportResult("b.dfm", true, "");
-  As<QtButton>(form_.CloseBtn).setFocus();
-  QTest::keyClick(&As<QtButton>(form_.CloseBtn), Qt::Key_Return, Qt::ControlModifier);
+  As<TQtButton>(form_.CloseBtn).setFocus();
+  QTest::keyClick(&As<TQtButton>(form_.CloseBtn), Qt::Key_Return, Qt::ControlModifier);
   QTest::qWait(300);
   EXPECT_TRUE(Window().isVisible());
 }

@@ -83,7 +83,7 @@ class QtMainWindowTest : public testing::Test {
     return true;
   }
 
-  std::string Log() { return As<QtRichEdit>(report_->Editor).toPlainText().toStdString(); }
+  std::string Log() { return As<TQtRichEdit>(report_->Editor).toPlainText().toStdString(); }
 
   TempFolder folder_;
   QtDesktop desktop_;
@@ -104,7 +104,7 @@ TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
 
   TLabel* const labels[] = {form.Label1, form.Label2, form.Label3, form.Label4};
   for (TLabel* control : labels) {
-    QtLabel& label = As<QtLabel>(control);
+    TQtLabel& label = As<TQtLabel>(control);
     const TStoredObject& settings = *stored_.Child(label.objectName().toStdString());
     SCOPED_TRACE(settings.name);
     EXPECT_EQ(label.geometry(),
@@ -123,10 +123,10 @@ TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
   window.show();
   EXPECT_TRUE(window.acceptDrops());
   for (TLabel* control : labels) {
-    QtLabel& label = As<QtLabel>(control);
+    TQtLabel& label = As<TQtLabel>(control);
     EXPECT_EQ(label.geometry(), QRect(2, label.y(), client.width() - 4, label.height()));
   }
-  EXPECT_EQ(As<QtLabel>(form.Label4).text(), QStringLiteral("DFM naar TXT en vice versa"));
+  EXPECT_EQ(As<TQtLabel>(form.Label4).text(), QStringLiteral("DFM naar TXT en vice versa"));
 }
 
 TEST_F(QtMainWindowTest, DroppedFilesAreAnsweredFirstThenConvertedInOrder) {
@@ -223,7 +223,7 @@ TEST(QtDesktopRun, ClosingTheMainWindowGivesUpTheFileBeingConverted) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     WriteFile(slow, "not a form");
   });
-  auto toolkit = std::make_unique<QtToolkit>();
+  auto toolkit = std::make_unique<TQtToolkit>();
   QTimer::singleShot(0, [&] {
     QWidget* main = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())

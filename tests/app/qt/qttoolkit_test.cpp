@@ -19,7 +19,7 @@ namespace vormflip {
 namespace {
 
 // The box itself, closed by a timer from inside its own modal loop.
-TEST(QtToolkit, TheErrorBoxIsAModalCriticalBoxOwnedByTheApplication) {
+TEST(TQtToolkit, TheErrorBoxIsAModalCriticalBoxOwnedByTheApplication) {
   struct Seen {
     bool found = false;
     QString caption, text;
@@ -46,7 +46,7 @@ TEST(QtToolkit, TheErrorBoxIsAModalCriticalBoxOwnedByTheApplication) {
     box->accept();
   });
   closer.start();
-  QtToolkit toolkit;
+  TQtToolkit toolkit;
   toolkit.ShowErrorBox("vormflip", "Invalid property value on line 2.");
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.caption, QStringLiteral("vormflip"));
@@ -73,7 +73,7 @@ class BringToFrontTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &other_; }));
   }
 
-  QtToolkit toolkit_;
+  TQtToolkit toolkit_;
   QWidget window_;
   QWindow other_;
 };
@@ -102,8 +102,8 @@ TEST_F(BringToFrontTest, NotWhenItIsHiddenOrDisabled) {
 // A window on screen leaves the topmost band and takes it again, and stays
 // shown; one that is not on screen keeps its place (Qt would make its window
 // system window anew).
-TEST(QtWindow, LeavingAndTakingTheTopBandKeepsAShownWindowShown) {
-  QtWindow window(false, {});
+TEST(TQtWindow, LeavingAndTakingTheTopBandKeepsAShownWindowShown) {
+  TQtWindow window(false, {});
   window.SetStayOnTop(true);
   EXPECT_FALSE(window.windowFlags() & Qt::WindowStaysOnTopHint);
   window.Show();
@@ -125,8 +125,8 @@ TEST(QtWindow, LeavingAndTakingTheTopBandKeepsAShownWindowShown) {
 // A window shown but not yet on screen when it is told to leave the band (an
 // error box at start-up) leaves it once it is on screen, and takes it back
 // when told so later.
-TEST(QtWindow, AWindowNotYetOnScreenLeavesTheTopBandOnceItIs) {
-  QtWindow window(false, {});
+TEST(TQtWindow, AWindowNotYetOnScreenLeavesTheTopBandOnceItIs) {
+  TQtWindow window(false, {});
   window.setWindowFlags(window.windowFlags() | Qt::WindowStaysOnTopHint);
   window.Show();
   window.SetStayOnTop(false);

@@ -25,7 +25,7 @@ struct ProgramOptions {
 }  // namespace testing_support
 
 #ifdef _WIN32
-#include "app/run_program_windows.h"
+#include "run_program_windows.h"
 #else
 #include <fcntl.h>
 #include <poll.h>

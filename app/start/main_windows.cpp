@@ -1,4 +1,4 @@
-// Start-up on Windows: the command-line mode when its options are given, else
+// vormflip.exe on Windows: the command-line mode when its options are given, else
 // the desktop utility, in this same process. The program is a windowed one,
 // so that it opens no console window when started from Explorer, a shortcut
 // or a drop onto its icon; in the command-line mode it writes to the console

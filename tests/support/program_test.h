@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_program.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "window_forms.h"
 

@@ -17,9 +17,9 @@
 
 #include "app/platform/shell.h"
 #include "app/platform/system.h"
-#include "app/run_program.h"
 #include "formfile/settings.h"
 #include "formfile/utf16.h"
+#include "run_program.h"
 
 namespace {
 

@@ -53,7 +53,7 @@ class QtDesktop {
     });
   }
 
-  vormflip::QtToolkit toolkit;
+  vormflip::TQtToolkit toolkit;
   vormflip::TApplication application{toolkit, "vormflip"};
   std::vector<Box> boxes;
 };
