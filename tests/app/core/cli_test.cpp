@@ -723,6 +723,39 @@ TEST_F(CommandLineTest, WithoutADisplay) {
             "WAYLAND_DISPLAY is set); \"vormflip --batch PATH...\" converts without a window\n");
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(fs::exists(At("Main.dfm.txt")));
+
+  // A display that is named but not there gets the same line, naming it,
+  // rather than the toolkit's abort. An X display number with no server's
+  // socket, and a Wayland socket name in an empty runtime folder.
+  int free_display = 90;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free_display))) ++free_display;
+  const std::string x_display = ":" + std::to_string(free_display);
+  fs::create_directory(At("runtime"));
+  const struct {
+    std::vector<std::string> settings;
+    std::string why;
+  } kAbsent[] = {
+      {{"DISPLAY=" + x_display}, "the display \"" + x_display + "\" cannot be opened"},
+      {{"WAYLAND_DISPLAY=wayland-none"}, "the display \"wayland-none\" cannot be opened"},
+      {{"DISPLAY=" + x_display, "WAYLAND_DISPLAY=" + At("runtime/wayland-none")},
+       "neither the display \"" + x_display + "\" nor \"" + At("runtime/wayland-none") +
+           "\" can be opened"},
+      // The platform chosen for the toolkit is the one tried.
+      {{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x_display, "WAYLAND_DISPLAY=wayland-none"},
+       "the display \"" + x_display + "\" cannot be opened"},
+      {{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-none"}, "DISPLAY is not set"},
+  };
+  for (const auto& absent : kAbsent) {
+    ProgramOptions options = no_display;
+    options.environment = absent.settings;
+    options.environment.push_back("XDG_RUNTIME_DIR=" + At("runtime"));
+    const ProgramResult named = Run({"Main.dfm"}, options);
+    EXPECT_EQ(named.status, 2) << absent.why;
+    EXPECT_EQ(named.err, "vormflip: no display is available for the window (" + absent.why +
+                             "); \"vormflip --batch PATH...\" converts without a window\n");
+    EXPECT_FALSE(fs::exists(At("Main.dfm.txt")));
+  }
+
   // Any one of them is a display to try.
   for (const char* setting : {"DISPLAY=:99", "WAYLAND_DISPLAY=wayland-99"}) {
     ProgramOptions one = no_display;
