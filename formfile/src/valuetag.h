@@ -85,7 +85,8 @@ inline constexpr std::array<std::uint8_t, 22> kWrittenBy = [] {
 
 // Whether text to binary in `encoding` writes values with `tag`.
 constexpr bool Writes(Encoding encoding, ValueTag tag) {
-  return (kWrittenBy[TagByte(tag)] >> static_cast<unsigned>(encoding) & 1u) != 0;
+  return ((static_cast<unsigned>(kWrittenBy[TagByte(tag)]) >> static_cast<unsigned>(encoding)) &
+          1u) != 0;
 }
 
 // Whether `tag` is exactly Int8, Int16 or Int32: the tags that open a
