@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -214,8 +218,13 @@ TEST_F(QtMainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheLogIsOpen) {
 // The desktop utility as it runs, closed while a dropped named pipe that
 // nobody feeds is being converted: it returns its status, and its toolkit's
 // end does not wait for the conversion, which is given up. (A helper feeds
-// the pipe after two seconds, so that a toolkit that waits ends too.)
+// the pipe after two seconds, so that a toolkit that waits ends too.) The
+// conversion given up is let go with what it holds, as the process ends: the
+// leak checker is told so.
 TEST(QtDesktopRun, ClosingTheMainWindowGivesUpTheFileBeingConverted) {
+#if defined(__SANITIZE_ADDRESS__)
+  const __lsan::ScopedDisabler given_up_work_is_let_go;
+#endif
   TempFolder folder;
   const std::string slow = folder / "Slow.txt";
   ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
