@@ -6,6 +6,10 @@
 //   makeform controls SIZE_MB FILE   small controls in nested panels: integers,
 //                                    strings with control bytes, sets, string
 //                                    lists, floats, events, collections
+//   makeform wide     SIZE_MB FILE   the small controls as later versions write
+//   makeform utf8     SIZE_MB FILE   them: frames (inline panels), captions in
+//                                    Cyrillic as WString (wide) or UTF8String
+//                                    (utf8) values, dates and singles
 //   makeform forms    COUNT   DIR    COUNT small forms DIR/form00001.dfm ...
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include "formfile/stream.h"
 #include "numbertext.h"
 #include "resourceheader.h"
+#include "valuetag.h"
 #include "writer.h"
 
 namespace {
@@ -27,6 +32,22 @@ using formfile::TWriter;
 using formfile::ValueTag;
 
 constexpr std::size_t kMegabyte = 1024 * 1024;
+
+// How the values of a control are written: as Delphi 3 writes them, or as
+// later versions do, with their strings outside ASCII as WString or as
+// UTF8String values.
+enum class Values { Classic, Wide, Utf8 };
+
+// "Надпись " (a caption in Cyrillic) before `ascii`, as UTF-16 units and as
+// UTF-8.
+std::u16string CyrillicUnits(const std::string& ascii) {
+  std::u16string units = u"\u041D\u0430\u0434\u043F\u0438\u0441\u044C ";
+  units.append(ascii.begin(), ascii.end());
+  return units;
+}
+std::string CyrillicUtf8(const std::string& ascii) {
+  return "\xD0\x9D\xD0\xB0\xD0\xB4\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C " + ascii;
+}
 
 // Bytes that look like a bitmap: a header, then rows of slowly changing
 // colours with some noise, so that every byte value occurs. Made a block at a
@@ -65,7 +86,7 @@ void Pictures(TWriter& writer, std::size_t total, std::size_t per_picture, TStre
 }
 
 // The properties of one small control; `n` varies the values.
-void ControlProperties(TWriter& writer, std::uint32_t n) {
+void ControlProperties(TWriter& writer, std::uint32_t n, Values values = Values::Classic) {
   const auto value = static_cast<std::int32_t>(n);
   writer.EmitName("Left");
   writer.EmitInteger(value % 640);
@@ -78,7 +99,25 @@ void ControlProperties(TWriter& writer, std::uint32_t n) {
   writer.EmitName("Caption");
   std::string caption = "Caption of control " + std::to_string(n) + " isn't short";
   if (n % 3 == 0) caption += "\r\nsecond line\tafter a tab";
-  writer.EmitString(caption);
+  switch (values) {
+    case Values::Classic:
+      writer.EmitString(caption);
+      break;
+    case Values::Wide:
+      writer.EmitWideString(CyrillicUnits(caption));
+      break;
+    case Values::Utf8:
+      writer.EmitUtf8String(CyrillicUtf8(caption));
+      break;
+  }
+  if (values != Values::Classic) {
+    // A date and time (days since 1899-12-30) and a ratio, as later versions
+    // store them.
+    writer.EmitName("Stamp");
+    writer.EmitDouble(ValueTag::Date, 40210 + n % 5000 + static_cast<double>(n % 96) / 96);
+    writer.EmitName("Ratio");
+    writer.EmitSingle(static_cast<float>(n % 200) / 8 + 0.1f);
+  }
   if (n % 4 == 0) {
     writer.EmitName("Hint");
     std::string hint;
@@ -125,30 +164,32 @@ void ControlProperties(TWriter& writer, std::uint32_t n) {
   }
 }
 
-// A panel holding eight controls and, down to `depth`, two panels of its own.
-void Panel(TWriter& writer, std::uint32_t& counter, int depth) {
+// A panel holding eight controls and, down to `depth`, two panels of its own;
+// of later versions, a frame (an inline object).
+void Panel(TWriter& writer, std::uint32_t& counter, int depth, Values values) {
+  if (values != Values::Classic) writer.EmitObjectPrefix(formfile::InlineFlag, 0);
   writer.EmitName("TPanel");
   writer.EmitName("Panel" + std::to_string(++counter));
-  ControlProperties(writer, counter);
+  ControlProperties(writer, counter, values);
   writer.EmitEndMarker();
   for (int i = 0; i < 8; ++i) {
     ++counter;
     writer.EmitName(counter % 3 == 0 ? "TEdit" : "TLabel");
     writer.EmitName("Control" + std::to_string(counter));
-    ControlProperties(writer, counter);
+    ControlProperties(writer, counter, values);
     writer.EmitEndMarker();
     writer.EmitEndMarker();
   }
   if (depth > 0) {
-    Panel(writer, counter, depth - 1);
-    Panel(writer, counter, depth - 1);
+    Panel(writer, counter, depth - 1, values);
+    Panel(writer, counter, depth - 1, values);
   }
   writer.EmitEndMarker();
 }
 
-void Controls(TWriter& writer, std::size_t total, TFileStream& file) {
+void Controls(TWriter& writer, std::size_t total, TFileStream& file, Values values) {
   std::uint32_t counter = 0;
-  while (file.Position() < static_cast<std::int64_t>(total)) Panel(writer, counter, 2);
+  while (file.Position() < static_cast<std::int64_t>(total)) Panel(writer, counter, 2, values);
 }
 
 // Writes a form resource file whose root is "BigForm: TBigForm" with a caption,
@@ -209,7 +250,7 @@ void SmallForm(const std::string& path, std::uint32_t n) {
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr,
-                 "usage: makeform picture|pictures|controls SIZE_MB FILE\n"
+                 "usage: makeform picture|pictures|controls|wide|utf8 SIZE_MB FILE\n"
                  "       makeform forms COUNT DIR\n");
     return 2;
   }
@@ -224,9 +265,12 @@ int main(int argc, char** argv) {
         Pictures(writer, amount * kMegabyte, per_picture, payload);
       });
       payload.Flush();
-    } else if (kind == "controls") {
+    } else if (kind == "controls" || kind == "wide" || kind == "utf8") {
+      const Values values = kind == "wide"   ? Values::Wide
+                            : kind == "utf8" ? Values::Utf8
+                                             : Values::Classic;
       WriteForm(path, [&](TWriter& writer, TFileStream& file) {
-        Controls(writer, amount * kMegabyte, file);
+        Controls(writer, amount * kMegabyte, file, values);
       });
     } else if (kind == "forms") {
       for (std::uint32_t n = 1; n <= amount; ++n) {

@@ -21,17 +21,22 @@ struct Outcome {
   const char* failure = "";  // "stream", "parser", "convert", "memory"
 };
 
-// One of the library's conversions, run with the default options.
+// One of the library's conversions.
 using TConversion = void (*)(formfile::TStream& input, formfile::TStream& output,
                              const formfile::TConvertOptions& options);
 
+// The three encodings of text to binary.
+inline constexpr formfile::Encoding kEncodings[] = {
+    formfile::Encoding::Classic, formfile::Encoding::Wide, formfile::Encoding::Utf8};
+
 // Runs a conversion; an undocumented failure aborts.
-inline Outcome Run(TConversion conversion, const std::string& input) {
+inline Outcome Run(TConversion conversion, const std::string& input,
+                   const formfile::TConvertOptions& options = {}) {
   formfile::TMemoryStream in, out;
   in.WriteBuffer(input.data(), input.size());
   in.SetPosition(0);
   try {
-    conversion(in, out, {});
+    conversion(in, out, options);
   } catch (const formfile::EStreamError&) {
     return {std::nullopt, "stream"};
   } catch (const formfile::EParserError&) {
@@ -48,8 +53,9 @@ inline Outcome Run(TConversion conversion, const std::string& input) {
 }
 
 // The output, or nothing when the conversion failed with a documented kind.
-inline std::optional<std::string> Convert(TConversion conversion, const std::string& input) {
-  return Run(conversion, input).output;
+inline std::optional<std::string> Convert(TConversion conversion, const std::string& input,
+                                          const formfile::TConvertOptions& options = {}) {
+  return Run(conversion, input, options).output;
 }
 
 inline void Check(bool condition, const char* what) {

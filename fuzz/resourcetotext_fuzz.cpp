@@ -1,8 +1,10 @@
 // Any bytes as a form resource file: the conversion either succeeds or fails
-// with a documented kind, and a text it writes converts back to a form
-// resource file whose stream is the input's, in the encodings that the text
-// form writes (see canonical_stream.h). The form reader reads the same
-// bytes to the end, or fails as the conversion fails, where it fails.
+// with a documented kind, and a text it writes (with and without exact
+// numbers) converts back in each encoding to a form resource file whose
+// stream is the input's, in the tags that the text form and that encoding
+// write, or fails (on the tokenizer's side) exactly where that encoding
+// cannot hold the stream (see canonical_stream.h). The form reader reads the
+// same bytes to the end, or fails as the conversion fails, where it fails.
 #include <cstdint>
 
 #include "canonical_stream.h"
@@ -70,13 +72,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   CheckTheReaderAgrees(input);
   const auto text = fuzzing::Convert(formfile::ResourceToText, input);
+  const auto exact_text =
+      fuzzing::Convert(formfile::ResourceToText, input, {.exact_numbers = true});
+  fuzzing::Check(text.has_value() == exact_text.has_value(),
+                 "exact numbers change no outcome of a conversion to text");
   if (!text) return 0;
   fuzzing::Check(text->size() >= 5 && text->compare(text->size() - 5, 5, "end\r\n") == 0,
                  "a finished text ends with the root's end");
-  // No form converts to a text that does not come back.
-  const auto back = fuzzing::Convert(formfile::TextToResource, *text);
-  fuzzing::Check(back.has_value(), "the text converts back");
-  fuzzing::Check(FormStream(*back) == testing_support::Canonical(FormStream(input)),
-                 "the text converts back to the same form");
+  for (const bool exact : {false, true}) {
+    for (const formfile::Encoding encoding : fuzzing::kEncodings) {
+      const formfile::TConvertOptions options{.encoding = encoding, .exact_numbers = exact};
+      const auto expected = testing_support::CanonicalIn(FormStream(input), options);
+      const fuzzing::Outcome back =
+          fuzzing::Run(formfile::TextToResource, exact ? *exact_text : *text, options);
+      // A form converts to a text that comes back, unless the encoding has
+      // no room for a character of it.
+      fuzzing::Check(back.output.has_value() == expected.has_value(),
+                     "the text converts back where the encoding holds it");
+      if (!expected) {
+        fuzzing::Check(std::string(back.failure) == "parser",
+                       "a character the encoding cannot hold fails in the tokenizer's way");
+        continue;
+      }
+      fuzzing::Check(FormStream(*back.output) == *expected,
+                     "the text converts back to the same form");
+    }
+  }
   return 0;
 }

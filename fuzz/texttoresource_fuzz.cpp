@@ -1,6 +1,6 @@
-// Any bytes as a text form: the conversion either succeeds or fails with a
-// documented kind. What it writes converts to text, and that text is a fixed
-// point: text -> binary -> text gives it back unchanged.
+// Any bytes as a text form, in each encoding: the conversion either succeeds
+// or fails with a documented kind. What it writes converts to text, and that
+// text is a fixed point: text -> binary -> text gives it back unchanged.
 #include <cstdint>
 
 #include "formfile/binarytotext.h"
@@ -9,15 +9,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const auto resource = fuzzing::Convert(formfile::TextToResource, input);
-  if (!resource) {
-    return 0;
+  for (const formfile::Encoding encoding : fuzzing::kEncodings) {
+    const formfile::TConvertOptions options{.encoding = encoding};
+    const auto resource = fuzzing::Convert(formfile::TextToResource, input, options);
+    if (!resource) continue;
+    const auto text = fuzzing::Convert(formfile::ResourceToText, *resource);
+    fuzzing::Check(text.has_value(), "our own form resource file converts to text");
+    const auto binary = fuzzing::Convert(formfile::TextToBinary, *text, options);
+    fuzzing::Check(binary.has_value(), "the text we write converts back");
+    const auto again = fuzzing::Convert(formfile::BinaryToText, *binary);
+    fuzzing::Check(again.has_value() && *again == *text, "the text we write is a fixed point");
   }
-  const auto text = fuzzing::Convert(formfile::ResourceToText, *resource);
-  fuzzing::Check(text.has_value(), "our own form resource file converts to text");
-  const auto binary = fuzzing::Convert(formfile::TextToBinary, *text);
-  fuzzing::Check(binary.has_value(), "the text we write converts back");
-  const auto again = fuzzing::Convert(formfile::BinaryToText, *binary);
-  fuzzing::Check(again.has_value() && *again == *text, "the text we write is a fixed point");
   return 0;
 }

@@ -39,6 +39,14 @@ constexpr std::string_view kUsage =
     "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
     "PATH.dfm.\n"
     "--batch -j N converts N files at once (1 when not given); the lines keep the PATHs' order.\n"
+    "--encoding classic|wide|utf8 (with --batch, --to-dfm, and over files): the tags text forms\n"
+    "  become; classic, the default, for every reader; wide and utf8 as later versions write\n"
+    "  (Unicode strings, Null, Single, Currency, Date and Int64 values, positions as written),\n"
+    "  utf8 with every string outside ASCII as UTF-8.\n"
+    "--exact-numbers (with --batch, --to-text, --to-dfm, --textconv, and over files): floats\n"
+    "  without loss: to text with the digits that give back their value (up to 21, not 15;\n"
+    "  whole ones as 100.0), to a form rounded once to the nearest value.\n"
+    "These options go before the paths.\n"
     "FILE may be - for standard input. --to-text writes a FILE that is text through unchanged,\n"
     "and --to-dfm one that is a form resource file, so that both can serve as a git filter.\n"
     "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
@@ -301,7 +309,12 @@ int RunTextConversion(const std::string& file, const formfile::TConvertOptions& 
 
 }  // namespace
 
-int RunCommandLine(const TCommandLine& command, const TSystemSettings& settings) {
+int RunCommandLine(const TCommandLine& command, const TSystemSettings& system_settings) {
+  // What the command line says about the conversions, with what the system
+  // says.
+  TSystemSettings settings = system_settings;
+  settings.options.encoding = command.encoding;
+  settings.options.exact_numbers = command.exact_numbers;
   switch (command.mode) {
     case TCommandLine::Mode::Desktop:
       break;  // not a command-line mode

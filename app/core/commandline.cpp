@@ -1,6 +1,8 @@
 #include "app/core/commandline.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vormflip {
@@ -25,6 +27,14 @@ TCommandLine Usage(std::string problem) {
   return command;
 }
 
+// The encoding an --encoding names.
+std::optional<formfile::Encoding> EncodingNamed(std::string_view name) {
+  if (name == "classic") return formfile::Encoding::Classic;
+  if (name == "wide") return formfile::Encoding::Wide;
+  if (name == "utf8") return formfile::Encoding::Utf8;
+  return std::nullopt;
+}
+
 // The N of "-j N": 1 to kMaxJobs in decimal digits, else 0.
 int JobCount(const std::string& text) {
   if (text.empty() || text.size() > 3) return 0;
@@ -43,6 +53,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::size_t i = 0;
   bool mode_given = false;
   bool jobs_given = false;
+  bool conversion_option_given = false;  // --encoding, --exact-numbers
   for (; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--") {
@@ -71,6 +82,22 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
                                 : command.progress) = true;
       continue;
     }
+    if (argument == "--encoding" || argument.starts_with("--encoding=")) {
+      const bool separate = argument == "--encoding";
+      if (separate && i + 1 == arguments.size()) return Usage("--encoding needs an encoding");
+      const std::optional<formfile::Encoding> encoding =
+          EncodingNamed(separate ? std::string_view(arguments[++i])
+                                 : std::string_view(argument).substr(sizeof "--encoding=" - 1));
+      if (!encoding) return Usage("--encoding takes classic, wide or utf8");
+      command.encoding = *encoding;
+      conversion_option_given = true;
+      continue;
+    }
+    if (argument == "--exact-numbers") {
+      command.exact_numbers = true;
+      conversion_option_given = true;
+      continue;
+    }
     const TOption* option = nullptr;
     for (const TOption& known : kOptions)
       if (argument == known.name) option = &known;
@@ -97,6 +124,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       command.mode != TCommandLine::Mode::Directed)
     return Usage(walk_options ? "-r, --quiet and --progress go with --batch, --to-text or --to-dfm"
                               : "-j goes with --batch, or --to-text and --to-dfm over files");
+  if (conversion_option_given && command.mode != TCommandLine::Mode::Batch &&
+      command.mode != TCommandLine::Mode::ToText && command.mode != TCommandLine::Mode::ToDfm &&
+      command.mode != TCommandLine::Mode::TextConv && command.mode != TCommandLine::Mode::Directed)
+    return Usage(
+        "--encoding and --exact-numbers go with --batch, --to-text, --to-dfm and --textconv");
   switch (command.mode) {
     case TCommandLine::Mode::Batch:
       if (command.paths.empty()) return Usage("--batch needs at least one path");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formfile/options.h"
+
 namespace vormflip {
 
 // Exit statuses of the program.
@@ -31,14 +33,22 @@ struct TCommandLine {
   bool check = false;              // --check (Directed): nothing converted, only reported
   bool quiet = false;              // --quiet: only failures printed
   bool progress = false;           // --progress: progress and summary also off a terminal
-  std::string problem;             // for Usage: what is wrong
+  // --encoding: the tags text to binary writes (--batch, --to-dfm and the
+  // directed work).
+  formfile::Encoding encoding = formfile::Encoding::Classic;
+  // --exact-numbers: floats without loss, both ways (--batch, --to-text,
+  // --to-dfm, --textconv and the directed work).
+  bool exact_numbers = false;
+  std::string problem;  // for Usage: what is wrong
 };
 
 // Reads the arguments after the program name. Options come first; "--" ends
 // them, and so does the first argument that does not start with "-" (a lone
 // "-" is a path: standard input). "-j N" (or "-jN") goes with --batch and the
 // directed work, as do -r, --quiet and --progress; --in-place and --check
-// only with the directed work.
+// only with the directed work. "--encoding classic|wide|utf8" (or
+// "--encoding=...") and "--exact-numbers" go with --batch, --to-text,
+// --to-dfm, --textconv and the directed work.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace vormflip

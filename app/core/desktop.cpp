@@ -11,6 +11,11 @@
 
 namespace vormflip {
 
+std::string NoDisplayMessage(std::string_view why) {
+  return "vormflip: no display is available for the window (" + std::string(why) +
+         "); \"vormflip --batch PATH...\" converts without a window\n";
+}
+
 int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::string> paths,
                int show_state, const TSystemSettings& settings) {
   try {
@@ -28,7 +33,13 @@ int RunDesktop(TToolkit& toolkit, const std::string& title, std::vector<std::str
         form1.Window().Show();
         break;
     }
-    return toolkit.Run();
+    const int status = toolkit.Run();
+    // Closing the main window ends the program at once: a file still being
+    // converted (from an input that is slow, or never ends) is given up, and
+    // its output is never put in place; the files waiting after it are not
+    // started.
+    toolkit.AbandonBackgroundWork();
+    return status;
   } catch (const EFormError& error) {
     // The windows are part of the program: only a build whose stored
     // settings this toolkit cannot apply gets here.

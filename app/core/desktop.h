@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core/toolkit.h"
@@ -10,10 +11,15 @@
 
 namespace vormflip {
 
+// The line on standard error when the desktop utility has no display to open
+// its windows on; `why` says which display was looked for.
+std::string NoDisplayMessage(std::string_view why);
+
 // Makes the main window and then the hidden log window, shows the main window
 // as the start-up show state asks (kShowMaximized, kShowMinNoActive, or any
 // other for plain), and runs the message loop until the main window is closed;
-// returns the exit status. `paths` are converted when the main window is
+// returns the exit status, leaving a conversion still under way for the end
+// of the process to cut short. `paths` are converted when the main window is
 // first shown, and every file with the system's settings. When a window's
 // stored settings cannot be applied, says so on standard error and returns
 // kExitFailure.

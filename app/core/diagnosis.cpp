@@ -1,11 +1,10 @@
 #include "app/core/diagnosis.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
-#include "formfile/asciitext.h"
 #include "formfile/binarytotext.h"
-#include "formfile/formreader.h"
 
 namespace vormflip {
 
@@ -24,12 +23,16 @@ constexpr std::string_view kLineEndsHint =
     "from a copy that was not converted, and keep it from happening again (in git, mark *.dfm as "
     "binary in .gitattributes: \"*.dfm -text\")";
 constexpr std::string_view kByteOrderMarkHint =
-    "It starts with a UTF-8 byte-order mark (EF BB BF), which a text form does not have: remove "
-    "those three bytes";
+    "It starts with a UTF-8 byte-order mark (EF BB BF), which a classic text form does not have: "
+    "convert it with --encoding utf8 (as the Unicode versions of the development environment "
+    "write it), or remove those three bytes";
 constexpr std::string_view kUtf16Hint =
     "It is in UTF-16, which a text form is not: save it as 8-bit text (ANSI) to convert it";
 constexpr std::string_view kLaterVersion =
-    " come from a later version of the development environment, which this format does not hold";
+    " come from a later version of the development environment, which the classic encoding does "
+    "not hold: convert it with --encoding utf8 (or --encoding wide)";
+constexpr std::string_view kUnpairedSurrogateHint =
+    "UTF-8 cannot hold half of a surrogate pair: --encoding wide keeps it as it is";
 
 // A sink that takes every byte and keeps none.
 class TDiscardStream : public formfile::TStream {
@@ -111,15 +114,21 @@ std::string LineAt(formfile::TStream& input, std::int64_t offset) {
   return around.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// Whether the line opens an "inline" object, which later versions write for
-// frames: its first word is inline, in any letter case.
-bool OpensInlineObject(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
-  const std::string_view word = line.substr(i, 6);
-  const std::size_t after = i + word.size();
-  return formfile::SameText(word, "inline") &&
-         (after == line.size() || static_cast<unsigned char>(line[after]) <= ' ');
+// The largest "#" code outside the quoted strings of the line, or -1 when it
+// has none. A code too long for any character counts as one above 65535.
+std::int64_t LargestCharacterCode(std::string_view line) {
+  std::int64_t largest = -1;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\'') quoted = !quoted;  // a doubled apostrophe toggles twice
+    if (quoted || line[i] != '#') continue;
+    std::int64_t code = 0;
+    while (i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '9') {
+      code = std::min<std::int64_t>(code * 10 + (line[++i] - '0'), 1 << 20);
+    }
+    largest = std::max(largest, code);
+  }
+  return largest;
 }
 
 // Whether the line holds a byte of 128 or more outside its quoted strings:
@@ -133,31 +142,24 @@ bool HasNonAsciiOutsideStrings(std::string_view line) {
   return false;
 }
 
-std::string BinaryHint(std::string_view message, std::int64_t offset, formfile::TStream& input) {
-  if (LineEndsWereConverted(input, offset)) return std::string(kLineEndsHint);
-  if (message == formfile::messages::kInvalidPropertyValue) {
-    const std::string tag_byte = BytesAt(input, offset, 1);
-    const auto tag = tag_byte.empty() ? 0 : static_cast<unsigned char>(tag_byte[0]);
-    // The value kinds that later versions added to the format.
-    if (tag >= formfile::kFirstLaterTag && tag <= formfile::kLastLaterTag)
-      return "Value tag " + std::to_string(tag) + " is no value of this format: such values" +
-             std::string(kLaterVersion);
-  }
-  return {};
-}
-
-std::string TextHint(std::string_view message, std::int64_t stopped, formfile::TStream& input) {
+std::string TextHint(std::string_view message, std::int64_t line, std::int64_t stopped,
+                     formfile::TStream& input) {
   const std::string start = BytesAt(input, 0, 5);
-  if (start.starts_with("\xEF\xBB\xBF")) return std::string(kByteOrderMarkHint);
+  // The later encodings pass over the mark; the classic one fails on it.
+  if (line == 1 && start.starts_with("\xEF\xBB\xBF")) return std::string(kByteOrderMarkHint);
   if (LooksLikeUtf16(start)) return std::string(kUtf16Hint);
-  if (message.substr(0, formfile::messages::kCharCodeOutOfRange.size()) ==
-      formfile::messages::kCharCodeOutOfRange)
-    return "Character codes above 255 (Unicode)" + std::string(kLaterVersion);
   // The tokenizer leaves the input at the start of the token it failed on,
   // which stands on the line of the failure.
-  const std::string line = LineAt(input, stopped);
-  if (OpensInlineObject(line)) return "Inline objects (frames)" + std::string(kLaterVersion);
-  if (HasNonAsciiOutsideStrings(line))
+  const std::string text = LineAt(input, stopped);
+  // Codes above 255 are Unicode, which the later encodings hold; no encoding
+  // holds one above 65535.
+  if (message.starts_with(formfile::messages::kCharCodeOutOfRange))
+    return LargestCharacterCode(text) > 65535
+               ? std::string()
+               : "Character codes above 255 (Unicode)" + std::string(kLaterVersion);
+  if (message.starts_with(formfile::messages::kUnpairedSurrogate))
+    return std::string(kUnpairedSurrogateHint);
+  if (HasNonAsciiOutsideStrings(text))
     return "Names with characters outside ASCII" + std::string(kLaterVersion);
   return {};
 }
@@ -168,9 +170,10 @@ std::string DamageHint(std::string_view message, TFailurePlace place, formfile::
   const std::int64_t stopped = input.Position();
   switch (place.unit) {
     case TFailurePlace::Unit::Byte:
-      return BinaryHint(message, place.number, input);
+      return LineEndsWereConverted(input, place.number) ? std::string(kLineEndsHint)
+                                                        : std::string();
     case TFailurePlace::Unit::Line:
-      return TextHint(message, stopped, input);
+      return TextHint(message, place.number, stopped, input);
     case TFailurePlace::Unit::None:
       break;
   }

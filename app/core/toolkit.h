@@ -123,6 +123,11 @@ class TToolkit {
   // Runs the message loop until the main window is closed; returns the exit status.
   virtual int Run() = 0;
 
+  // Gives up the background work still under way, once the message loop has
+  // ended for good: its `done` never runs and nothing waits for its `work`,
+  // which the end of the process cuts short wherever it stands.
+  virtual void AbandonBackgroundWork() = 0;
+
   // While the message loop runs, tells `handler` whenever the application as
   // a whole changes between active (one of its windows is the active window
   // of the desktop) and inactive (another application's is, or it is

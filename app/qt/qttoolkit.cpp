@@ -24,13 +24,16 @@ void ShowMessageBox(const QString& caption, const QString& text) {
 }  // namespace
 
 TQtToolkit::TQtToolkit() : presenter_(ShowMessageBox) {
-  QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qApp, [this](QWindow* window) {
-    if (window == nullptr) return;  // the application went inactive: keep the last one
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->windowHandle() == window) last_active_ = widget;
-    }
-  });
-  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qApp,
+  // Heard through context_, so that a toolkit gone hears no more.
+  QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, &context_,
+                   [this](QWindow* window) {
+                     if (window == nullptr)
+                       return;  // the application went inactive: keep the last one
+                     for (QWidget* widget : QApplication::topLevelWidgets()) {
+                       if (widget->windowHandle() == window) last_active_ = widget;
+                     }
+                   });
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &context_,
                    [this](Qt::ApplicationState state) {
                      if (activation_handler_) activation_handler_(state == Qt::ApplicationActive);
                    });
@@ -88,6 +91,11 @@ void TQtToolkit::RunInBackground(std::function<void()> work, std::function<void(
 }
 
 int TQtToolkit::Run() { return QApplication::exec(); }
+
+void TQtToolkit::AbandonBackgroundWork() {
+  for (QThread* worker : workers_) QObject::disconnect(worker, nullptr, &context_, nullptr);
+  workers_.clear();
+}
 
 void TQtToolkit::SetActivationHandler(std::function<void(bool active)> handler) {
   activation_handler_ = std::move(handler);

@@ -35,6 +35,9 @@ class TQtToolkit : public TToolkit {
   // `work` on a thread of its own; `done` from the event loop once it ends.
   void RunInBackground(std::function<void()> work, std::function<void()> done) override;
   int Run() override;
+  // The threads of the work under way are left running, never waited for
+  // nor deleted: the end of the process ends them.
+  void AbandonBackgroundWork() override;
   // From QGuiApplication::applicationStateChanged: active is Qt's
   // ApplicationActive; inactive, hidden (minimised) and suspended are not.
   void SetActivationHandler(std::function<void(bool active)> handler) override;
@@ -49,7 +52,9 @@ class TQtToolkit : public TToolkit {
   QPointer<TQtWindow> main_window_;  // the first window made, while it lives
   QPointer<QWidget> last_active_;    // the top-level widget whose window had the focus last
   ErrorBoxPresenter presenter_;
-  QObject context_;  // receives the ends of background work while the toolkit lives
+  // Receives what the application tells (the focus, its state) and the ends
+  // of background work while the toolkit lives.
+  QObject context_;
   std::vector<QThread*> workers_;
   std::function<void(bool active)> activation_handler_;
 };

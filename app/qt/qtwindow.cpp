@@ -47,8 +47,13 @@ void TQtWindow::ShowMaximized() { showMaximized(); }
 void TQtWindow::ShowMinimized() { showMinimized(); }
 
 void TQtWindow::SetStayOnTop(bool on_top) {
-  if (!isVisible() || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
-  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on_top) return;
+  on_top_ = on_top;
+  PlaceInTopBand();
+}
+
+void TQtWindow::PlaceInTopBand() {
+  if (!on_top_ || !isVisible() || windowHandle() == nullptr || !windowHandle()->isExposed()) return;
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == *on_top_) return;
   const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowStaysOnTopHint;
   // Changed on the window system's window as it stands: setWindowFlags
   // would hide the window and make it anew, without what the window
@@ -57,6 +62,8 @@ void TQtWindow::SetStayOnTop(bool on_top) {
   windowHandle()->setFlags(flags);
   DeclareTransientForOwner();
 }
+
+bool TQtWindow::InTopBand() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 void TQtWindow::BelongTo(TQtWindow& main) {
   // Native windows now, so that the relation stands before the first show.
@@ -108,14 +115,22 @@ void TQtWindow::DeclareTransientForOwner() {
   if (connection == nullptr || windowHandle() == nullptr || owner_ == nullptr) return;
   const auto window = static_cast<xcb_window_t>(winId());
   const auto owner = static_cast<xcb_window_t>(owner_->winId());
-  // Qt clears WM_TRANSIENT_FOR of a plain window as it maps it, and when its
-  // flags change; window managers follow a change of it on a mapped window,
-  // so it is set once Qt is done.
+  // Only while the window is in the topmost band: a window manager keeps a
+  // transient window in its owner's layer (openbox does), so that, out of
+  // the band, it would still lie above the windows of other applications
+  // with the main window. Qt clears WM_TRANSIENT_FOR of a plain window as it
+  // maps it, and when its flags change; window managers follow a change of
+  // it on a mapped window, so it is set or taken away once Qt is done.
+  const bool transient = InTopBand();
   QMetaObject::invokeMethod(
       this,
-      [connection, window, owner] {
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
-                            XCB_ATOM_WINDOW, 32, 1, &owner);
+      [connection, window, owner, transient] {
+        if (transient) {
+          xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                              XCB_ATOM_WINDOW, 32, 1, &owner);
+        } else {
+          xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+        }
         xcb_flush(connection);
       },
       Qt::QueuedConnection);
@@ -129,8 +144,19 @@ void TQtWindow::AlignControls() {
   }
 }
 
+bool TQtWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Once the window is on screen, from the event loop: the window system
+  // window is not changed while it tells of its exposure.
+  if (watched == windowHandle() && event->type() == QEvent::Expose && on_top_)
+    QMetaObject::invokeMethod(
+        this, [this] { PlaceInTopBand(); }, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
 void TQtWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Once; installing again only moves the filter to the front.
+  if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
   if (owner_ != nullptr && !event->spontaneous()) DeclareOwnerToX11();
   if (on_show && !event->spontaneous()) on_show();
 }

@@ -7,6 +7,7 @@
 
 #include "app/core/cli.h"
 #include "app/core/commandline.h"
+#include "app/core/desktop.h"
 #include "app/platform/console.h"
 #include "app/platform/process.h"
 #include "app/platform/system.h"
@@ -66,10 +67,8 @@ int main(int argc, char** argv) {
     return vormflip::RunCommandLine(command, settings);
   }
   if (!DisplayAvailable()) {
-    std::fputs(
-        "vormflip: no display is available for the window (neither DISPLAY nor WAYLAND_DISPLAY is "
-        "set); \"vormflip --batch PATH...\" converts without a window\n",
-        stderr);
+    std::fputs(vormflip::NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set").c_str(),
+               stderr);
     return vormflip::kExitUsage;
   }
   return StartDesktop(program, command.paths);

@@ -58,6 +58,26 @@ namespace {
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
+// The rich edit's own window procedure, the same for every one of them (it
+// belongs to the window class), kept for the one below to pass messages on.
+WNDPROC rich_edit_procedure = nullptr;
+
+// The log is read-only, so Tab has nothing to type: it asks not to be given
+// the key, and the message loop's dialog handling moves the focus to the
+// next or previous control with it. Nor does that handling select the whole
+// text when Tab brings the focus in (a line reported next would replace it):
+// the caret stays where it was.
+LRESULT CALLBACK RichEditProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = ::CallWindowProcW(rich_edit_procedure, window, message, wparam, lparam);
+  if (message == WM_GETDLGCODE) result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
+  if (message == WM_GETDLGCODE && wparam == VK_TAB) {
+    const auto* key = reinterpret_cast<const MSG*>(lparam);
+    if (key == nullptr || key->message == WM_KEYDOWN || key->message == WM_CHAR)
+      result &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+  }
+  return result;
+}
+
 }  // namespace
 
 TWin32RichEdit::TWin32RichEdit()
@@ -72,6 +92,9 @@ void TWin32RichEdit::Created() {
           "EM_SETTARGETDEVICE");
   // No length limit of its own beyond what the control can hold.
   ::SendMessageW(Handle(), EM_EXLIMITTEXT, 0, 0x7FFFFFFF);
+  const auto previous = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RichEditProcedure)));
+  if (previous != &RichEditProcedure) rich_edit_procedure = previous;
 }
 
 void TWin32RichEdit::SetReadOnly(bool read_only) {

@@ -1,5 +1,6 @@
 #include "app/win32/win32toolkit.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/core/formbuilder.h"
@@ -100,6 +101,8 @@ LRESULT CALLBACK TWin32Toolkit::JobProcedure(HWND window, UINT message, WPARAM w
 }
 
 void TWin32Toolkit::FinishJob(TJob* job) {
+  // The end of work that was given up: nothing of it is left to finish.
+  if (std::none_of(jobs_.begin(), jobs_.end(), [job](const TJob& j) { return &j == job; })) return;
   job->thread.join();
   const std::function<void()> done = std::move(job->done);
   jobs_.remove_if([job](const TJob& j) { return &j == job; });
@@ -127,6 +130,13 @@ int TWin32Toolkit::Run() {
   running_ = false;
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   return static_cast<int>(message.wParam);
+}
+
+void TWin32Toolkit::AbandonBackgroundWork() {
+  // A thread let go still posts its end to the job window, which is gone by
+  // then or finds no job of that address.
+  for (TJob& job : jobs_) job.thread.detach();
+  jobs_.clear();
 }
 
 void TWin32Toolkit::SetActivationHandler(std::function<void(bool active)> handler) {

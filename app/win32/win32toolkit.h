@@ -39,6 +39,9 @@ class TWin32Toolkit : public TToolkit {
   // Alt and a button's underlined letter presses it). Raises again an error
   // that a window procedure caught.
   int Run() override;
+  // The threads of the work under way are let go (detached): the end of the
+  // process ends them.
+  void AbandonBackgroundWork() override;
   // From WM_ACTIVATEAPP, and the main window's minimising and restoring.
   void SetActivationHandler(std::function<void(bool active)> handler) override;
 

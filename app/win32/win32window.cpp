@@ -72,6 +72,8 @@ LRESULT TWin32Window::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       return OnSize(wparam);
     case WM_SYSCOMMAND:
       return OnSystemCommand(message, wparam, lparam);
+    case DM_GETDEFID:
+      return OnDefaultButton();
     default:
       return Default(message, wparam, lparam);
   }
@@ -272,6 +274,20 @@ LRESULT TWin32Window::OnSystemCommand(UINT message, WPARAM wparam, LPARAM lparam
   // Restored from the task bar after a minimised start: OnShow first.
   if ((wparam & 0xFFF0) == SC_RESTORE && show_on_restore_) RunOnShowOnce();
   return Default(message, wparam, lparam);
+}
+
+// Asked by the message loop's dialog handling when Enter is pressed: the
+// button that has the focus is the one Enter clicks; with the focus
+// elsewhere there is none.
+LRESULT TWin32Window::OnDefaultButton() {
+  const HWND focus = ::GetFocus();
+  if (focus == nullptr || ::GetParent(focus) != handle_.Get()) return 0;
+  const int id = ::GetDlgCtrlID(focus);
+  const auto index = static_cast<std::size_t>(id - kFirstControlId);
+  if (id < kFirstControlId || index >= controls_.size() ||
+      dynamic_cast<TWin32Button*>(controls_[index].get()) == nullptr)
+    return 0;
+  return MAKELRESULT(id, DC_HASDEFID);
 }
 
 }  // namespace vormflip

@@ -89,6 +89,7 @@ class TWin32Window : public TWindow {
   LRESULT OnActivateApplication(bool active);
   LRESULT OnSize(WPARAM kind);
   LRESULT OnSystemCommand(UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnDefaultButton();
 
   // OnShow, the first time the window is shown by the program.
   void RunOnShowOnce();

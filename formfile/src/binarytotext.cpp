@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "bytescan.h"
 #include "bytesink.h"
+#include "exactnumber.h"
 #include "formfile/errors.h"
 #include "formfile/options.h"
 #include "hexdigits.h"
@@ -160,7 +162,10 @@ class Renderer {
       reader_.Fail<EInvalidImage>(messages::kClassNameTooLong, class_name.size() + 1);
     const std::string_view object_name = Checked(reader_.FetchNameView(), NameRole::ObjectName);
     PutIndent();
-    PutText(prefix.flags & InheritedFlag ? "inherited " : "object ");
+    // With both flags the object is inherited, and its text says so.
+    PutText(prefix.flags & InheritedFlag ? "inherited "
+            : prefix.flags & InlineFlag  ? "inline "
+                                         : "object ");
     if (!object_name.empty()) {
       PutText(object_name);
       PutText(": ");
@@ -252,9 +257,13 @@ class Renderer {
       case ValueTag::Int32:
         PutInteger(reader_.FetchInteger());
         break;
-      case ValueTag::Extended:
-        PutText(FloatText(reader_.FetchFloat()));
+      case ValueTag::Extended: {
+        const Extended value = reader_.FetchFloat();
+        // Exact: a whole value with ".0", so that it reads back as a float.
+        PutText(options_.exact_numbers ? FloatTextExact(value, WholeFloats::PointZero)
+                                       : FloatText(value));
         break;
+      }
       case ValueTag::ShortString:
       case ValueTag::LongString:
         RenderString(reader_.FetchStringView());
@@ -278,8 +287,62 @@ class Renderer {
         RenderCollection();
         break;
       default:
+        RenderLaterValue();
+    }
+  }
+
+  // Null as a property's value, and the values that later versions of the
+  // format added; the whole tag byte must name one (with the high bit set it
+  // names none). A Null is read as a value only here, where a property's
+  // name has just been read and a value must follow: everywhere else a Null
+  // ends a list, and RenderValue is not called for it.
+  void RenderLaterValue() {
+    const std::uint8_t tag = reader_.PeekTag();
+    switch (static_cast<ValueTag>(tag)) {
+      case ValueTag::Null:
+        reader_.FetchTag();
+        PutText("Null");
+        break;
+      case ValueTag::Single:
+        reader_.FetchTag();
+        PutFloatWithSuffix(SingleText(std::bit_cast<float>(reader_.FetchBits32())), 's');
+        break;
+      case ValueTag::Currency:
+        reader_.FetchTag();
+        PutText(CurrencyText(static_cast<std::int64_t>(reader_.FetchBits64())));
+        PutText("c");
+        break;
+      case ValueTag::Date:
+        reader_.FetchTag();
+        PutFloatWithSuffix(DoubleText(std::bit_cast<double>(reader_.FetchBits64())), 'd');
+        break;
+      case ValueTag::Int64:
+        reader_.FetchTag();
+        PutText(std::to_string(static_cast<std::int64_t>(reader_.FetchBits64())));
+        break;
+      case ValueTag::Double:
+        // It comes back as an Extended: the text of the Extended that holds
+        // the double exactly (exact: a whole value with ".0", as an Extended).
+        reader_.FetchTag();
+        PutText(
+            FloatTextExact(Extended::FromDouble(std::bit_cast<double>(reader_.FetchBits64())),
+                           options_.exact_numbers ? WholeFloats::PointZero : WholeFloats::Bare));
+        break;
+      case ValueTag::WString:
+      case ValueTag::Utf8String:
+        reader_.FetchUnits(units_);
+        RenderUnits(units_);
+        break;
+      default:
         reader_.Fail(messages::kInvalidPropertyValue);
     }
+  }
+
+  // A single's or a double's text and its suffix; infinities and NaNs are
+  // "INF" and "NAN" alone, as for an Extended, and read back as names.
+  void PutFloatWithSuffix(const std::string& text, char suffix) {
+    PutText(text);
+    if (text != "INF" && text != "NAN") PutText(std::string_view(&suffix, 1));
   }
 
   void RenderList() {
@@ -441,6 +504,47 @@ class Renderer {
     }
   }
 
+  // The string rule of RenderString over UTF-16 units: every unit below 32,
+  // the apostrophe and every unit above 126 as a "#" code ("#1055"), the
+  // rest in quoted runs, at most 64 units to a line; no lead bytes apply.
+  void RenderUnits(std::u16string_view units) {
+    const std::size_t length = units.size();
+    if (length == 0) {
+      PutText("''");
+      return;
+    }
+    IndentLevel continuation(indent_depth_);
+    if (length > kStringLineBytes) PutNewLine();
+    auto needs_code = [](char16_t unit) { return unit < 32 || unit == '\'' || unit > 126; };
+    std::size_t line_start = 0;  // the first unit of the current line
+    std::size_t i = 0;           // the next unit to write
+    while (i < length) {
+      bool line_full = false;
+      if (needs_code(units[i])) {
+        // As large as a piece the sink copies inline (see PutInteger).
+        char code[TByteSink::kSmallPiece] = {'#'};
+        const std::to_chars_result end = std::to_chars(code + 1, code + 8, +units[i]);
+        PutText(std::string_view(code, static_cast<std::size_t>(end.ptr - code)));
+        ++i;
+        line_full = i - line_start >= kStringLineBytes;
+      } else {
+        // A run of printable ASCII, up to where the line is full.
+        char run[kStringLineBytes + 2] = {'\''};
+        std::size_t count = 0;
+        const std::size_t stop = std::min(length, line_start + kStringLineBytes);
+        for (; i < stop && !needs_code(units[i]); ++i) run[++count] = static_cast<char>(units[i]);
+        run[++count] = '\'';
+        PutText(std::string_view(run, count + 1));
+        line_full = i - line_start >= kStringLineBytes;
+      }
+      if (line_full && i < length) {
+        PutText(" +");
+        PutNewLine();
+        line_start = i;
+      }
+    }
+  }
+
   TReader& reader_;
   TByteSink& sink_;
   const TConvertOptions& options_;
@@ -448,6 +552,7 @@ class Renderer {
   std::int32_t indent_depth_ = 0;  // two spaces per unit at each line start
   std::size_t value_column_ = 0;   // where on its line the current value starts
   int nesting_ = 0;
+  std::u16string units_;  // of the WString or UTF8String value being rendered
 };
 
 // BinaryToText, with a bound on the root class name's length.

@@ -210,6 +210,45 @@ Extended ParseFloatExact(std::string_view text) {
   return value;
 }
 
+std::string CurrencyText(std::int64_t value) {
+  constexpr std::uint64_t kScale = 10000;
+  const std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  std::string text = value < 0 ? "-" : "";
+  text += std::to_string(magnitude / kScale);
+  if (std::uint64_t fraction = magnitude % kScale; fraction != 0) {
+    char digits[5] = {'.'};
+    for (int i = 4; i >= 1; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+    std::size_t length = 5;
+    while (digits[length - 1] == '0') --length;
+    text.append(digits, length);
+  }
+  return text;
+}
+
+std::int64_t ParseCurrency(std::string_view text) {
+  constexpr std::int64_t kScaleDigits = 4;
+  bool negative = false;
+  DecimalDigits decimal;
+  if (!ScanFloatText(text, negative, decimal)) InvalidFloat(text);
+  if (decimal.count == 0) return 0;
+  // 0.d1...dn * 10^(point + 4) is whole exactly when no digit stands after
+  // the units, and then it is d1...dn followed by zeros.
+  const std::int64_t zeros = decimal.point + kScaleDigits - decimal.count;
+  if (zeros < 0 || decimal.point + kScaleDigits > 19) InvalidFloat(text);
+  const std::uint64_t limit =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+  std::uint64_t magnitude = 0;
+  auto append = [&](unsigned digit) {
+    if (magnitude > (limit - digit) / 10) InvalidFloat(text);
+    magnitude = magnitude * 10 + digit;
+  };
+  for (const char c : decimal.digits)
+    if (c != '.') append(static_cast<unsigned>(c - '0'));
+  for (std::int64_t i = 0; i < zeros; ++i) append(0);
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
 std::string SingleText(float value, WholeFloats whole) { return IeeeText(value, whole); }
 std::string DoubleText(double value, WholeFloats whole) { return IeeeText(value, whole); }
 

@@ -50,4 +50,14 @@ std::string DoubleText(double value, WholeFloats whole = WholeFloats::Bare);
 float ParseSingle(std::string_view text);
 double ParseDouble(std::string_view text);
 
+// A Currency value (the amount times 10000, as the form stream holds it) as
+// its exact decimal: no exponent, no trailing zeros after the point, no
+// point for a whole amount ("12.5", "-0.0001", "0").
+std::string CurrencyText(std::int64_t value);
+
+// The Currency value of a decimal text in ParseFloat's syntax, exactly: the
+// decimal times 10000 must be an integer that a signed 64-bit value holds,
+// else EConvertError "'%s' is not a valid floating point value".
+std::int64_t ParseCurrency(std::string_view text);
+
 }  // namespace formfile

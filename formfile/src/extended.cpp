@@ -39,6 +39,23 @@ Extended Extended::FromUInt64(std::uint64_t value) {
   return Extended(false, static_cast<std::uint16_t>(kExponentBias + 63 - shift), value << shift);
 }
 
+Extended Extended::FromDouble(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const auto exponent = static_cast<int>(bits >> 52 & 0x7FF);
+  const std::uint64_t fraction = bits & ((1ull << 52) - 1);
+  if (exponent == 0x7FF) return Extended(negative, kExponentMask, kIntegerBit | fraction << 11);
+  if (exponent == 0) {
+    // Zero, or a subnormal: fraction * 2^-1074, normal as an extended value.
+    if (fraction == 0) return Extended(negative, 0, 0);
+    const Extended magnitude = FromUInt64(fraction);
+    return Extended(negative, static_cast<std::uint16_t>(magnitude.BiasedExponent() - 1074),
+                    magnitude.Significand());
+  }
+  return Extended(negative, static_cast<std::uint16_t>(exponent - 1023 + kExponentBias),
+                  kIntegerBit | fraction << 11);
+}
+
 namespace {
 
 constexpr int kMaxBiased = Extended::kExponentMask;  // infinities and NaNs

@@ -34,6 +34,9 @@ class Extended {
   static Extended FromInt32(std::int32_t value);
   // Exact too: the significand holds all 64 bits.
   static Extended FromUInt64(std::uint64_t value);
+  // Exact as well: every IEEE double (and so every single) is an extended
+  // value, its sign, infinities and NaN payloads included.
+  static Extended FromDouble(double value);
 
   bool Negative() const { return (sign_exponent_ & kSignMask) != 0; }
   std::uint16_t BiasedExponent() const { return sign_exponent_ & kExponentMask; }

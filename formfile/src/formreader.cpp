@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "exactnumber.h"
 #include "formfile/errors.h"
 #include "littleendian.h"
 #include "nesting.h"
@@ -22,6 +23,7 @@ namespace formfile {
 
 static_assert(TObjectHeader::kInheritedFlag == InheritedFlag);
 static_assert(TObjectHeader::kPositionFlag == PositionFlag);
+static_assert(TObjectHeader::kInlineFlag == InlineFlag);
 
 namespace {
 
@@ -29,15 +31,28 @@ namespace {
 // length costs memory only as its bytes actually arrive.
 constexpr std::size_t kBinaryPiece = 64 * 1024;
 
-// The kind of value that each tag names, by its low seven bits: Null, List,
-// Int8, Int16, Int32, Extended, ShortString, Identifier, False, True, Binary,
-// Set, LongString, Nil, Collection. Null and the tags beyond name no value.
-constexpr std::array<std::optional<ValueKind>, 15> kKindOfTag = {
-    std::nullopt,          ValueKind::List,       ValueKind::Integer,    ValueKind::Integer,
+// The kind of value that each tag names (see valuetag.h): Null, List, Int8,
+// Int16, Int32, Extended, ShortString, Identifier, False, True, Binary, Set,
+// LongString, Nil, Collection; then Single, Currency, Date, WString, Int64,
+// UTF8String, Double.
+constexpr std::array<ValueKind, 22> kKindOfTag = {
+    ValueKind::Null,       ValueKind::List,       ValueKind::Integer,    ValueKind::Integer,
     ValueKind::Integer,    ValueKind::Float,      ValueKind::String,     ValueKind::Identifier,
     ValueKind::Identifier, ValueKind::Identifier, ValueKind::Binary,     ValueKind::Set,
-    ValueKind::String,     ValueKind::Identifier, ValueKind::Collection,
+    ValueKind::String,     ValueKind::Identifier, ValueKind::Collection, ValueKind::Float,
+    ValueKind::Currency,   ValueKind::Float,      ValueKind::WideString, ValueKind::Integer,
+    ValueKind::WideString, ValueKind::Float,
 };
+
+// The kind of a value's tag byte, as the renderer tells them: List to
+// Collection by the tag's low seven bits, Null and the later tags only as
+// they are (with the high bit set they name no value).
+std::optional<ValueKind> KindOfTag(std::uint8_t tag) {
+  if (tag < kKindOfTag.size()) return kKindOfTag[tag];
+  const std::uint8_t low = tag & 0x7Fu;
+  if (low == TagByte(ValueTag::Null) || low > TagByte(ValueTag::Collection)) return std::nullopt;
+  return kKindOfTag[low];
+}
 
 // Rounds the 80-bit value to the nearest double, ties to even, subnormal
 // results included: the significand, made to start with its top bit, keeps
@@ -77,6 +92,9 @@ double DoubleOfExtended(const std::array<std::uint8_t, 10>& bytes) {
 
 double TFormValue::Double() const {
   if (kind == ValueKind::Integer) return static_cast<double>(integer);
+  // The amount times 10000 holds at most 19 digits: one correctly rounded
+  // reading of its decimal.
+  if (kind == ValueKind::Currency) return ParseDouble(CurrencyText(integer));
   return DoubleOfExtended(extended);
 }
 
@@ -185,19 +203,34 @@ class TFormReader::Impl {
   // chooses; into `value`, or passed over when it is null.
   void ReadValue(TFormValue* value) {
     const std::uint8_t tag = reader_.PeekTag();
-    const std::size_t low = tag & 0x7Fu;
+    const std::optional<ValueKind> kind = KindOfTag(tag);
     // A tag that names no value fails where it stands.
-    if (low >= kKindOfTag.size() || !kKindOfTag[low]) reader_.Fail(messages::kInvalidPropertyValue);
+    if (!kind) reader_.Fail(messages::kInvalidPropertyValue);
     TFormValue ignored;
     TFormValue& out = value != nullptr ? *value : ignored;
     out.tag = tag;
-    out.kind = *kKindOfTag[low];
+    out.kind = *kind;
     switch (out.kind) {
+      case ValueKind::Null:
+        reader_.FetchTag();
+        break;
       case ValueKind::Integer:
-        out.integer = reader_.FetchInteger();
+        if (tag == TagByte(ValueTag::Int64)) {
+          reader_.FetchTag();
+          out.integer = static_cast<std::int64_t>(reader_.FetchBits64());
+        } else {
+          out.integer = reader_.FetchInteger();
+        }
+        break;
+      case ValueKind::Currency:
+        reader_.FetchTag();
+        out.integer = static_cast<std::int64_t>(reader_.FetchBits64());
         break;
       case ValueKind::Float:
-        out.extended = reader_.FetchFloat().Bytes();
+        out.extended = ReadFloat(tag).Bytes();
+        break;
+      case ValueKind::WideString:
+        reader_.FetchUnits(out.units);
         break;
       case ValueKind::String:
       case ValueKind::Identifier:
@@ -220,6 +253,20 @@ class TFormReader::Impl {
         ReadCollection(value != nullptr ? &out.collection : nullptr);
         break;
     }
+  }
+
+  // An Extended as it stands; a Single, Date or Double as the 80-bit value
+  // that holds it exactly.
+  Extended ReadFloat(std::uint8_t tag) {
+    if (tag == TagByte(ValueTag::Single)) {
+      reader_.FetchTag();
+      return Extended::FromDouble(std::bit_cast<float>(reader_.FetchBits32()));
+    }
+    if (tag == TagByte(ValueTag::Date) || tag == TagByte(ValueTag::Double)) {
+      reader_.FetchTag();
+      return Extended::FromDouble(std::bit_cast<double>(reader_.FetchBits64()));
+    }
+    return reader_.FetchFloat();
   }
 
   void ReadList(std::vector<TFormValue>* items) {

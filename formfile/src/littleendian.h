@@ -19,6 +19,14 @@ constexpr std::int32_t LittleEndian32(const std::uint8_t* bytes) {
       static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+// The 64-bit value of eight bytes, as Int64, Currency and double values are
+// stored.
+constexpr std::uint64_t LittleEndian64(const std::uint8_t* bytes) {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
 // Stores `value` in two bytes, least significant first.
 constexpr void PutLittleEndian16(std::uint8_t* bytes, std::uint16_t value) {
   bytes[0] = static_cast<std::uint8_t>(value);
@@ -28,6 +36,11 @@ constexpr void PutLittleEndian16(std::uint8_t* bytes, std::uint16_t value) {
 // Stores `value` in four bytes, least significant first.
 constexpr void PutLittleEndian32(std::uint8_t* bytes, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Stores `value` in eight bytes, least significant first.
+constexpr void PutLittleEndian64(std::uint8_t* bytes, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace formfile

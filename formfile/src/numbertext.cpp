@@ -238,6 +238,22 @@ bool IsDecimalBeyond32Bits(std::string_view text) {
   return text.size() > limit.size() || (text.size() == limit.size() && text > limit);
 }
 
+bool ParseDecimalInt64(std::string_view text, std::int64_t& value) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty()) return false;
+  const std::uint64_t limit = (std::uint64_t{1} << 63) - (negative ? 0 : 1);
+  std::uint64_t magnitude = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+  return true;
+}
+
 // The rounding happens twice, deliberately: first the exact value to 18
 // significant digits (nearest, ties to even), then those digits to 15 with a
 // 16th digit of 5 or more rounding up. So 0.1234567890123454999 (18 digits

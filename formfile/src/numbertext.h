@@ -36,6 +36,10 @@ std::int32_t ParseInteger(std::string_view text);
 // are not.
 bool IsDecimalBeyond32Bits(std::string_view text);
 
+// Whether `text` is a decimal integer (an optional "-" and digits) whose
+// value a signed 64-bit integer holds; sets `value` to it when it is.
+bool ParseDecimalInt64(std::string_view text, std::int64_t& value);
+
 // Decimal digits, `decimal_point`, exponent; leading and trailing spaces
 // allowed. EConvertError "'%s' is not a valid floating point value".
 Extended ParseFloat(std::string_view text, char decimal_point = '.');

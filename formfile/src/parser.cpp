@@ -10,6 +10,7 @@
 #include "hexdigits.h"
 #include "namechars.h"
 #include "numbertext.h"
+#include "unicodetext.h"
 
 namespace formfile {
 
@@ -40,11 +41,24 @@ constexpr std::array<TokenStart, 256> kTokenStarts = [] {
 
 }  // namespace
 
-TParser::TParser(TStream& input)
-    : input_(input), buffer_(new std::uint8_t[kBufferSize + kWordSlack]()) {
+TParser::TParser(TStream& input, bool later)
+    : input_(input),
+      buffer_(new std::uint8_t[kBufferSize + kWordSlack]()),
+      later_(later),
+      max_char_code_(later ? 0xFFFF : 0xFF) {
   // The buffer starts empty: its first byte is a stop mark, so the first
   // PassBlanks goes straight to the first refill.
   try {
+    if (later_) {
+      // Later versions save a text with a character outside ASCII as UTF-8
+      // behind this mark.
+      Refill();
+      const std::uint8_t* const buffer = buffer_.get();
+      if (scan_end_ >= 3 && buffer[0] == 0xEF && buffer[1] == 0xBB && buffer[2] == 0xBF) {
+        scan_ = 3;
+        utf8_text_ = true;
+      }
+    }
     Advance();
   } catch (...) {
     try {
@@ -145,6 +159,13 @@ TokenKind TParser::ScanToken(std::size_t p) {
       kind_ = TokenKind::NameToken;
       break;
     case TokenStart::Character:
+      if (buffer[p] >= 0x80 && later_) {
+        if (const std::size_t length = Utf8SequenceAt(buffer + p); length != 0) {
+          scan_ = NameEnd(p + length);
+          kind_ = TokenKind::NameToken;
+          break;
+        }
+      }
       scan_ = p + 1;
       kind_ = static_cast<TokenKind>(buffer[p]);
       break;
@@ -172,6 +193,19 @@ TokenKind TParser::ScanToken(std::size_t p) {
   return kind_;
 }
 
+std::size_t TParser::Utf8NameEnd(std::size_t p) const {
+  const std::uint8_t* const buffer = buffer_.get();
+  while (const std::size_t length = Utf8SequenceAt(buffer + p))
+    p += length + NameRun(buffer + p + length);
+  return p;
+}
+
+std::size_t TParser::NameStartAt(std::size_t p) const {
+  const std::uint8_t* const buffer = buffer_.get();
+  if (IsLetter(buffer[p])) return 1;
+  return buffer[p] >= 0x80 && later_ ? Utf8SequenceAt(buffer + p) : 0;
+}
+
 void TParser::MovePlainStretch(std::size_t& out) {
   std::uint8_t* const buffer = buffer_.get();
   // The stop mark ends every stretch, and the buffer has room behind it.
@@ -181,49 +215,100 @@ void TParser::MovePlainStretch(std::size_t& out) {
   scan_ += count;
 }
 
+unsigned TParser::ScanCharCode() {
+  const std::uint8_t* const buffer = buffer_.get();
+  ++scan_;
+  // A code above the limit is refused rather than cut to its low bits. The
+  // value stops growing past the limit, so long digit runs cannot overflow.
+  unsigned code = 0;
+  while (tokenchars::Is(buffer[scan_], tokenchars::kDigit)) {
+    code = code * 10 + static_cast<unsigned>(buffer[scan_++] - '0');
+    if (code > max_char_code_) Fail(messages::kCharCodeOutOfRange);
+  }
+  return code;
+}
+
 // Quoted runs and "#" codes written without anything between them form one
 // token. The value never grows longer than its text, so it is written over
-// the buffer from the token start on.
+// the buffer from the token start on, unless a code above 255 makes it
+// wide (ScanWideString).
 void TParser::ScanString() {
   std::uint8_t* const buffer = buffer_.get();
   auto out = static_cast<std::size_t>(token_start_);
+  string_wide_ = false;
+  if (utf8_text_) {
+    BeginWideString(out);
+    ScanWideRest();
+    return;
+  }
   for (;;) {
     if (buffer[scan_] == '#') {
-      ++scan_;
-      // A code that no byte holds is refused rather than cut to its low byte
-      // (later versions write Unicode codes this way). The value stops
-      // growing past the limit, so long digit runs cannot overflow.
-      unsigned code = 0;
-      while (tokenchars::Is(buffer[scan_], tokenchars::kDigit)) {
-        code = code * 10 + static_cast<unsigned>(buffer[scan_++] - '0');
-        if (code > 255) Fail(messages::kCharCodeOutOfRange);
+      const unsigned code = ScanCharCode();
+      if (code > 0xFF) {
+        BeginWideString(out);
+        wide_text_.push_back(static_cast<char16_t>(code));
+        ScanWideRest();
+        return;
       }
       buffer[out++] = static_cast<std::uint8_t>(code);
     } else if (buffer[scan_] == '\'') {
-      ++scan_;
-      for (;;) {
-        MovePlainStretch(out);
-        const std::uint8_t c = buffer[scan_];
-        if (c == kStopMark || c == kLineFeed || c == kCarriageReturn)
-          Fail(messages::kInvalidString);
-        if (c == '\'') {
-          // The byte after an apostrophe is at most the stop mark.
-          if (buffer[scan_ + 1] != '\'') {
-            ++scan_;
-            break;
-          }
-          scan_ += 2;
-          buffer[out++] = '\'';
-          continue;
-        }
-        buffer[out++] = c;
-        ++scan_;
-      }
+      MoveQuotedRun(out);
     } else {
       break;
     }
   }
   string_end_ = static_cast<std::ptrdiff_t>(out);
+}
+
+inline void TParser::MoveQuotedRun(std::size_t& out) {
+  std::uint8_t* const buffer = buffer_.get();
+  ++scan_;
+  for (;;) {
+    MovePlainStretch(out);
+    const std::uint8_t c = buffer[scan_];
+    if (c == kStopMark || c == kLineFeed || c == kCarriageReturn) Fail(messages::kInvalidString);
+    if (c == '\'') {
+      // The byte after an apostrophe is at most the stop mark.
+      if (buffer[scan_ + 1] != '\'') {
+        ++scan_;
+        return;
+      }
+      scan_ += 2;
+      buffer[out++] = '\'';
+      continue;
+    }
+    buffer[out++] = c;
+    ++scan_;
+  }
+}
+
+void TParser::BeginWideString(std::size_t out) {
+  const std::uint8_t* const buffer = buffer_.get();
+  string_end_ = static_cast<std::ptrdiff_t>(out);
+  string_wide_ = true;
+  wide_text_.assign(buffer + token_start_, buffer + out);
+}
+
+void TParser::ScanWideRest() {
+  const std::uint8_t* const buffer = buffer_.get();
+  for (;;) {
+    if (buffer[scan_] == '#') {
+      wide_text_.push_back(static_cast<char16_t>(ScanCharCode()));
+    } else if (buffer[scan_] == '\'') {
+      // The run's bytes, decoded in place where its text began.
+      const std::size_t start = scan_;
+      std::size_t end = start;
+      MoveQuotedRun(end);
+      const std::string_view run(reinterpret_cast<const char*>(buffer + start), end - start);
+      if (!utf8_text_) {
+        for (const char c : run) wide_text_.push_back(static_cast<unsigned char>(c));
+      } else if (AppendUtf16FromUtf8(run, wide_text_) != kValidText) {
+        Fail(messages::kInvalidUtf8);
+      }
+    } else {
+      return;
+    }
+  }
 }
 
 std::string_view TParser::TokenText() const {
@@ -234,7 +319,8 @@ std::string_view TParser::TokenText() const {
     case TokenKind::StringToken:
     case TokenKind::NameToken:
     case TokenKind::IntegerToken:
-    case TokenKind::FloatToken: {
+    case TokenKind::FloatToken:
+    case TokenKind::SuffixedNumberToken: {
       // Only after a failed refill has a token of these kinds left the buffer.
       if (token_start_ < 0) return {};
       const auto start = static_cast<std::size_t>(token_start_);
@@ -266,6 +352,7 @@ void TParser::FailExpecting(TokenKind kind) const {
       Fail(messages::kStringExpected);
     case TokenKind::IntegerToken:
     case TokenKind::FloatToken:
+    case TokenKind::SuffixedNumberToken:
       Fail(messages::kNumberExpected);
     default: {
       const char expected = static_cast<char>(kind);
@@ -283,9 +370,9 @@ std::string_view TParser::TakeDottedName() {
   const std::uint8_t* const buffer = buffer_.get();
   while (buffer[scan_] == '.') {
     ++scan_;
-    if (kTokenStarts[buffer[scan_]] != TokenStart::Name) Fail(messages::kIdentifierExpected);
-    ++scan_;
-    scan_ += NameRun(buffer + scan_);
+    const std::size_t first = NameStartAt(scan_);
+    if (first == 0) Fail(messages::kIdentifierExpected);
+    scan_ = NameEnd(scan_ + first);
   }
   return CurrentTextView();
 }

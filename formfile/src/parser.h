@@ -28,15 +28,22 @@ constexpr bool IsNumberTail(std::uint8_t c) {
   return IsDigit(c) || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
 }
 
+// The letters that may end a decimal number and give it a type, in either
+// letter case: s (Single), c (Currency), d (Date), as later versions write.
+constexpr bool IsNumberSuffix(std::uint8_t c) {
+  return c == 's' || c == 'S' || c == 'c' || c == 'C' || c == 'd' || c == 'D';
+}
+
 // The same by table, for the loops over the digits and tails of numbers.
-enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2 };
+enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2, kNumberSuffix = 4 };
 
 inline constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
     classes[byte] = static_cast<std::uint8_t>((IsDigit(byte) ? kDigit : 0) |
-                                              (IsNumberTail(byte) ? kNumberTail : 0));
+                                              (IsNumberTail(byte) ? kNumberTail : 0) |
+                                              (IsNumberSuffix(byte) ? kNumberSuffix : 0));
   }
   return classes;
 }();
@@ -45,15 +52,19 @@ constexpr bool Is(std::uint8_t c, CharClass what) { return (kCharClasses[c] & wh
 
 }  // namespace tokenchars
 
-// The kind of a token. Besides the five named kinds, every byte value from 33
-// to 255 is the kind of the one-byte character token it stands for ("=", "(",
-// 0xE9, ...); bytes 1 to 32 are blanks, so they never collide with 1 to 4.
+// The kind of a token. Besides the named kinds, every byte value from 33 to
+// 255 is the kind of the one-byte character token it stands for ("=", "(",
+// 0xE9, ...); bytes 1 to 32 are blanks, so they never collide with 1 to 5.
 enum class TokenKind : std::uint8_t {
   EndOfInput = 0,
   NameToken = 1,
   StringToken = 2,
   IntegerToken = 3,
   FloatToken = 4,
+  // A decimal number directly followed by s, c or d (either letter case)
+  // and no other name character: "1.5s", "12.5c", "37622d". Its text holds
+  // the letter.
+  SuffixedNumberToken = 5,
 };
 
 // The kind of the character token made of the byte `c`.
@@ -69,8 +80,13 @@ class TParser {
 
   // Allocates the buffer, starts at line 1 and scans the first token, so the
   // first buffer is read and an error in the first token surfaces here. The
-  // input is not owned and must outlive the tokenizer.
-  explicit TParser(TStream& input);
+  // input is not owned and must outlive the tokenizer. With `later`, the
+  // text may have the shapes of later versions' texts: "#" codes up to 65535
+  // (IsWideString; else a code above 255 fails with "Character code out of
+  // range", and above 65535 it always does), names with characters outside
+  // ASCII in UTF-8, and a UTF-8 byte-order mark at its start, which is
+  // passed over and makes the bytes of its quoted runs UTF-8 as well.
+  explicit TParser(TStream& input, bool later = false);
   // Releases when Release has not run; never throws.
   ~TParser();
   TParser(const TParser&) = delete;
@@ -86,7 +102,7 @@ class TParser {
     // choice among every kind of token would often be foreseen wrong.
     if (IsLetter(buffer[p])) {
       token_start_ = static_cast<std::ptrdiff_t>(p);
-      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      scan_ = NameEnd(p + 1);
       kind_ = TokenKind::NameToken;
       return kind_;
     }
@@ -103,7 +119,7 @@ class TParser {
     const std::uint8_t first = buffer[p];
     if (IsLetter(first)) {
       token_start_ = static_cast<std::ptrdiff_t>(p);
-      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      scan_ = NameEnd(p + 1);
       kind_ = TokenKind::NameToken;
       return TokenKind::NameToken;
     }
@@ -116,13 +132,14 @@ class TParser {
     }
     if (IsDigit(first) || first == '-') {
       token_start_ = static_cast<std::ptrdiff_t>(p);
-      return ScanNumber(p) ? TokenKind::FloatToken : TokenKind::IntegerToken;
+      return ScanNumber(p);
     }
     return ScanToken(p);
   }
   TokenKind CurrentKind() const { return kind_; }
   // Names, numbers: the characters as written (a dotted name whole after
-  // TakeDottedName); strings: the decoded value; character tokens: the byte;
+  // TakeDottedName); strings: the decoded value (for a wide one, its bytes
+  // before its first code above 255); character tokens: the byte;
   // EndOfInput: empty.
   std::string CurrentText() const;
   // The same as a view into the buffer, valid until the next Advance.
@@ -133,6 +150,11 @@ class TParser {
     }
     return TokenText();
   }
+  // Whether the current string token holds a "#" code above 255; its value
+  // is then WideText, as UTF-16 units (bytes as the units 0 to 255), valid
+  // until the next Advance.
+  bool IsWideString() const { return kind_ == TokenKind::StringToken && string_wide_; }
+  std::u16string_view WideText() const { return wide_text_; }
   // The first byte of the next token, as far as the buffer shows it without
   // a refill: a zero byte when it lies beyond.
   std::uint8_t PeekNextByte() const {
@@ -246,6 +268,20 @@ class TParser {
   }
   // The rest of SkipBlanks, out of the way of the usual case.
   static std::size_t SkipOtherBlanks(const std::uint8_t* buffer, std::size_t p, std::int32_t& line);
+  // Where a name that goes on at `p` ends: after its name characters and,
+  // in a later version's text, its characters outside ASCII.
+  std::size_t NameEnd(std::size_t p) const {
+    const std::uint8_t* const buffer = buffer_.get();
+    p += NameRun(buffer + p);  // the stop mark ends it at the latest
+    if (buffer[p] >= 0x80 && later_) p = Utf8NameEnd(p);
+    return p;
+  }
+  // The rest of NameEnd from a byte above 127 on.
+  std::size_t Utf8NameEnd(std::size_t p) const;
+  // The length of the character at `p` if a name may start with it (a
+  // letter, or in a later version's text a character outside ASCII), else 0.
+  std::size_t NameStartAt(std::size_t p) const;
+
   // Wraps instead of overflowing on absurd inputs of 2^31 line feeds.
   static std::int32_t NextLine(std::int32_t line) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(line) + 1u);
@@ -259,9 +295,9 @@ class TParser {
   // first.
   TokenKind ScanToken(std::size_t p);
   // The rest of ScanToken for a number that begins at `p`, the token's start:
-  // an integer token, or a float token (returns true) when other characters
-  // of numbers follow its digits.
-  bool ScanNumber(std::size_t p) {
+  // an integer token, a float token when other characters of numbers follow
+  // its digits, and a suffixed number token when a suffix ends it.
+  TokenKind ScanNumber(std::size_t p) {
     const std::uint8_t* const buffer = buffer_.get();
     // The value of the digits is taken as they are passed over; a token of
     // "-" or nine digits at most cannot overflow it (see CurrentInteger).
@@ -281,16 +317,37 @@ class TParser {
     // float tokens that ParseFloat rejects later.
     const bool is_float = tokenchars::Is(buffer[p], tokenchars::kNumberTail);
     while (tokenchars::Is(buffer[p], tokenchars::kNumberTail)) ++p;
-    scan_ = p;
     kind_ = is_float ? TokenKind::FloatToken : TokenKind::IntegerToken;
-    return is_float;
+    // A suffix only where no name goes on ("5dx" stays 5 and dx), and not
+    // after a minus alone.
+    if (tokenchars::Is(buffer[p], tokenchars::kNumberSuffix) && !kNameChars[buffer[p + 1]] &&
+        p - static_cast<std::size_t>(token_start_) > (buffer[token_start_] == '-' ? 1u : 0u)) {
+      ++p;
+      kind_ = TokenKind::SuffixedNumberToken;
+    }
+    scan_ = p;
+    return kind_;
   }
   void PassBlanks();
   void Refill();
   void ScanString();
+  // Makes the string token wide: its value so far, the bytes from the token
+  // start up to `out`, becomes units.
+  void BeginWideString(std::size_t out);
+  // The rest of a wide string token, as units: codes as they are, the bytes
+  // of quoted runs as the units 0 to 255, or decoded from UTF-8 in a text
+  // that says it is UTF-8.
+  void ScanWideRest();
+  // Reads the digits of a "#" code at the scan position; fails on a code
+  // above the limit.
+  unsigned ScanCharCode();
   // Inside a quoted run: moves the bytes up to the next zero, CR, LF or
   // apostrophe down to `out`, where the decoded value is written.
   void MovePlainStretch(std::size_t& out);
+  // The quoted run at the scan position (its opening apostrophe), decoded
+  // down to `out` (a doubled apostrophe as one); fails on a run that a line
+  // end or the end of the input cuts off.
+  void MoveQuotedRun(std::size_t& out);
 
   TStream& input_;
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -306,6 +363,11 @@ class TParser {
   std::int32_t line_ = 1;
   std::int32_t decimal_value_ = 0;  // of a decimal integer token, if short
   TokenKind kind_ = TokenKind::EndOfInput;
+  bool later_;                // a later version's text may come
+  unsigned max_char_code_;    // 255, or 65535 in a later version's text
+  bool utf8_text_ = false;    // the text began with a UTF-8 byte-order mark
+  bool string_wide_ = false;  // the current string token has WideText
+  std::u16string wide_text_;  // its value, when it has
 };
 
 }  // namespace formfile

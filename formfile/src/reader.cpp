@@ -7,6 +7,7 @@
 
 #include "formfile/errors.h"
 #include "littleendian.h"
+#include "unicodetext.h"
 
 namespace formfile {
 
@@ -183,6 +184,38 @@ std::string_view TReader::FetchStringView() {
   if (length <= sizeof scratch_) return FetchShortView(length);
   FetchLongText(long_text_, length);
   return long_text_;
+}
+
+void TReader::FetchUnits(std::u16string& units) {
+  const bool wide = FetchTag() == TagByte(ValueTag::WString);
+  std::uint8_t bytes[4];
+  FetchBytes(bytes, 4);
+  std::uint64_t length = static_cast<std::uint32_t>(LittleEndian32(bytes));
+  if (wide) length *= 2;
+  // As for a LongString: no real string is that long, the form is damaged.
+  if (length >= 0x80000000u) throw EReadError(std::string(messages::kStreamReadError));
+  std::string_view payload;
+  if (length <= sizeof scratch_) {
+    payload = FetchShortView(static_cast<std::size_t>(length));
+  } else {
+    FetchLongText(long_text_, static_cast<std::uint32_t>(length));
+    payload = long_text_;
+  }
+  units.clear();
+  try {
+    if (wide) {
+      units.resize(payload.size() / 2);
+      const auto* const pairs = reinterpret_cast<const std::uint8_t*>(payload.data());
+      for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(LittleEndian16(pairs + 2 * i));
+      return;
+    }
+    units.reserve(payload.size());
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(std::string(messages::kOutOfMemory));
+  }
+  if (const std::size_t bad = AppendUtf16FromUtf8(payload, units); bad != kValidText)
+    Fail(messages::kInvalidUtf8, payload.size() - bad);
 }
 
 std::string_view TReader::FetchIdentifierView() {

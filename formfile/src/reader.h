@@ -90,6 +90,22 @@ class TReader {
   // string in the buffer or in a scratch area, a long one held whole in the
   // reader (grown as its bytes arrive, as FetchString does).
   std::string_view FetchStringView();
+  // The value of a WString (its UTF-16 units, two bytes each, least
+  // significant first) or a UTF8String (its UTF-8 bytes), whose tag the
+  // caller has seen and this consumes, into `units` as UTF-16 units. A count
+  // of 2^31 bytes or more is damage ("Stream read error"); UTF-8 that is not
+  // valid fails with EReadError "Invalid UTF-8 string" at its first byte
+  // that goes wrong (see AppendUtf16FromUtf8).
+  void FetchUnits(std::u16string& units);
+  // The next 4 or 8 bytes as one number, least significant byte first: the
+  // payload of a Single, or of a Currency, Date, Int64 or Double.
+  std::uint32_t FetchBits32() {
+    return static_cast<std::uint32_t>(
+        LittleEndian32(reinterpret_cast<const std::uint8_t*>(FetchView(4).data())));
+  }
+  std::uint64_t FetchBits64() {
+    return LittleEndian64(reinterpret_cast<const std::uint8_t*>(FetchView(8).data()));
+  }
   std::string FetchIdentifier();
   // The same as a view, valid until the next call on the reader.
   std::string_view FetchIdentifierView();

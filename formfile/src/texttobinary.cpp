@@ -1,10 +1,13 @@
 #include "formfile/texttobinary.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "exactnumber.h"
 #include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "nesting.h"
@@ -12,6 +15,7 @@
 #include "parser.h"
 #include "resourceheader.h"
 #include "textname.h"
+#include "unicodetext.h"
 #include "valuetag.h"
 #include "writer.h"
 
@@ -20,10 +24,16 @@ namespace formfile {
 namespace {
 
 // One method per grammar rule. Each rule starts at the current token and
-// leaves the first token after what it read as the current one.
+// leaves the first token after what it read as the current one. What is
+// written for a value that more than one tag can hold follows the encoding
+// (see valuetag.h).
 class TextConverter {
  public:
-  TextConverter(TParser& parser, TWriter& writer) : parser_(parser), writer_(writer) {}
+  TextConverter(TParser& parser, TWriter& writer, const TConvertOptions& options)
+      : parser_(parser),
+        writer_(writer),
+        encoding_(options.encoding),
+        exact_numbers_(options.exact_numbers) {}
 
   // OBJECT or INHERITED, header, properties, child objects, END; then one
   // more token is scanned.
@@ -39,16 +49,18 @@ class TextConverter {
   }
 
   bool AtCharacter(char c) const { return parser_.CurrentKind() == CharToken(c); }
-  // Whether the current token is END, OBJECT or INHERITED, which end the
-  // properties of an object; the length of the word picks the one to compare.
+  // Whether the current token is END, OBJECT, INHERITED or INLINE, which end
+  // the properties of an object; the length of the word picks the ones to
+  // compare.
   bool AtPropertyListEnd() const {
     if (parser_.CurrentKind() != TokenKind::NameToken) return false;
     const std::string_view word = parser_.CurrentTextView();
+    static_assert(kObjectKeyword.size() == kInlineKeyword.size());
     switch (word.size()) {
       case kEndKeyword.size():
         return SameText(word, kEndKeyword);
       case kObjectKeyword.size():
-        return SameText(word, kObjectKeyword);
+        return SameText(word, kObjectKeyword) || SameText(word, kInlineKeyword);
       case kInheritedKeyword.size():
         return SameText(word, kInheritedKeyword);
       default:
@@ -56,14 +68,21 @@ class TextConverter {
     }
   }
 
-  void ConvertHeader(bool inherited);
-  std::int32_t ConvertPosition();
+  void ConvertHeader(std::uint8_t flags);
+  std::optional<std::int32_t> ConvertPosition();
   void ConvertProperty();
   void ConvertValue();
-  // ConvertValue for a current token of the given kind.
-  void ConvertValueOf(TokenKind kind);
+  // ConvertValue for a current token of the given kind; `of_property` when
+  // the value is a property's own (not an item of a list).
+  void ConvertValueOf(TokenKind kind, bool of_property);
   void ConvertInteger();
+  Extended CurrentFloat() const;
+  void ConvertSuffixedNumber();
   void ConvertString();
+  // One string value, of bytes or (with a code above 255 in it) of UTF-16
+  // units, by the encoding; `line` is where it began.
+  void EmitStringValue(std::string_view bytes, std::int32_t line);
+  void EmitWideValue(std::u16string_view units, std::int32_t line);
   void ConvertList();
   void ConvertSet();
   void ConvertCollection();
@@ -71,17 +90,27 @@ class TextConverter {
 
   TParser& parser_;
   TWriter& writer_;
+  Encoding encoding_;
+  bool exact_numbers_;  // decimal numbers rounded once to the nearest Extended
   int depth_ = 0;
   std::string property_name_;  // of the property being converted
   std::string string_value_;   // of the string value being converted
+  std::u16string wide_value_;  // of the string value, when it is wide
+  std::string utf8_value_;     // of the string value, as a UTF8String
 };
 
 void TextConverter::ConvertObject() {
-  const bool inherited = parser_.IsKeyword(kInheritedKeyword);
-  if (!inherited) parser_.ExpectKeyword(kObjectKeyword);
+  std::uint8_t flags = 0;
+  if (parser_.IsKeyword(kInheritedKeyword)) {
+    flags = InheritedFlag;
+  } else if (parser_.IsKeyword(kInlineKeyword)) {
+    flags = InlineFlag;
+  } else {
+    parser_.ExpectKeyword(kObjectKeyword);
+  }
   const NestingGuard level = Level();
   parser_.Advance();
-  ConvertHeader(inherited);
+  ConvertHeader(flags);
   // All properties come before the first child: a name that is a keyword
   // ends the property list.
   while (!AtPropertyListEnd()) ConvertProperty();
@@ -92,7 +121,7 @@ void TextConverter::ConvertObject() {
 }
 
 // "name", or "object name: class name", then an optional position.
-void TextConverter::ConvertHeader(bool inherited) {
+void TextConverter::ConvertHeader(std::uint8_t flags) {
   parser_.ExpectKind(TokenKind::NameToken);
   std::string class_name = parser_.CurrentText();
   std::int32_t class_line = parser_.LineNumber();
@@ -109,18 +138,18 @@ void TextConverter::ConvertHeader(bool inherited) {
   // stream holding it would be damaged from there on.
   if (class_name.size() >= kPrefixMark)
     parser_.Fail(messages::kClassNameTooLongForStream, class_line);
-  const std::int32_t position = ConvertPosition();
-  // A position of 0 or less is read and dropped: only a positive one is kept.
-  const auto flags = static_cast<std::uint8_t>((inherited ? InheritedFlag : 0) |
-                                               (position > 0 ? PositionFlag : 0));
-  writer_.EmitObjectPrefix(flags, position);
+  const std::optional<std::int32_t> position = ConvertPosition();
+  // The classic encoding reads a position of 0 or less and drops it; the
+  // later ones keep every position as written, as later versions write [0].
+  if (position && (*position > 0 || encoding_ != Encoding::Classic)) flags |= PositionFlag;
+  writer_.EmitObjectPrefix(flags, position.value_or(0));
   writer_.EmitName(class_name);
   writer_.EmitName(object_name);
 }
 
-// "[n]" after an object header or the keyword item; -1 when there is none.
-std::int32_t TextConverter::ConvertPosition() {
-  if (!AtCharacter('[')) return -1;
+// "[n]" after an object header or the keyword item; none when there is none.
+std::optional<std::int32_t> TextConverter::ConvertPosition() {
+  if (!AtCharacter('[')) return std::nullopt;
   parser_.Advance();
   parser_.ExpectKind(TokenKind::IntegerToken);
   const std::int32_t position = parser_.CurrentInteger();
@@ -154,24 +183,35 @@ void TextConverter::ConvertProperty() {
   parser_.ExpectKind(CharToken('='));
   // The value's first token is told by its first byte, and the choice among
   // the values made on the kind that comes out of that, in one place.
-  ConvertValueOf(parser_.AdvanceToValue());
+  ConvertValueOf(parser_.AdvanceToValue(), true);
 }
 
-void TextConverter::ConvertValue() { ConvertValueOf(parser_.CurrentKind()); }
+void TextConverter::ConvertValue() { ConvertValueOf(parser_.CurrentKind(), false); }
 
-inline void TextConverter::ConvertValueOf(TokenKind kind) {
+inline void TextConverter::ConvertValueOf(TokenKind kind, bool of_property) {
   switch (kind) {
     case TokenKind::StringToken:
       ConvertString();
       return;  // the token after the sequence is current already
-    case TokenKind::NameToken:
-      writer_.EmitIdentifier(parser_.TakeDottedName());
+    case TokenKind::NameToken: {
+      const std::string_view name = parser_.TakeDottedName();
+      // Null is a value of its own only as a property's: in a list its tag
+      // would end the list.
+      if (of_property && Writes(encoding_, ValueTag::Null) && SameText(name, kNullWord)) {
+        writer_.EmitTag(ValueTag::Null);
+      } else {
+        writer_.EmitIdentifier(name);
+      }
       break;
+    }
     case TokenKind::IntegerToken:
       ConvertInteger();
       break;
     case TokenKind::FloatToken:
-      writer_.EmitFloat(parser_.CurrentFloat());
+      writer_.EmitFloat(CurrentFloat());
+      break;
+    case TokenKind::SuffixedNumberToken:
+      ConvertSuffixedNumber();
       break;
     default:
       if (AtCharacter('(')) {
@@ -192,35 +232,145 @@ inline void TextConverter::ConvertValueOf(TokenKind kind) {
 }
 
 // An integer within 32 bits in the smallest integer value; a decimal one
-// beyond them as the Extended value of that number, because whole floats
-// are written as digits alone ("24439645447816").
+// beyond them as an Int64 where the encoding writes those and it fits, else
+// as the Extended value of that number, because whole floats are written as
+// digits alone ("24439645447816").
 void TextConverter::ConvertInteger() {
   if (!parser_.IsShortDecimal() && IsDecimalBeyond32Bits(parser_.CurrentTextView())) {
-    writer_.EmitFloat(parser_.CurrentFloat());
+    std::int64_t value = 0;
+    if (Writes(encoding_, ValueTag::Int64) && ParseDecimalInt64(parser_.CurrentTextView(), value)) {
+      writer_.EmitInt64(ValueTag::Int64, value);
+    } else {
+      writer_.EmitFloat(CurrentFloat());
+    }
   } else {
     writer_.EmitInteger(parser_.CurrentInteger());
   }
 }
 
+// The current number token as an Extended: read as the classic reading
+// does, or with exact numbers rounded once to the nearest value.
+Extended TextConverter::CurrentFloat() const {
+  return exact_numbers_ ? ParseFloatExact(parser_.CurrentTextView()) : parser_.CurrentFloat();
+}
+
+// "1.5s", "12.5c", "37622d": a Single, Currency or Date value, each read
+// correctly rounded to its type (a Currency exactly); where the encoding
+// has no such tag, the Extended of that value (of a Currency, the nearest).
+void TextConverter::ConvertSuffixedNumber() {
+  const std::string token(parser_.CurrentTextView());
+  const std::string_view number = std::string_view(token).substr(0, token.size() - 1);
+  try {
+    switch (token.back() | 0x20) {  // the suffix in small letters
+      case 's': {
+        const float value = ParseSingle(number);
+        if (Writes(encoding_, ValueTag::Single)) {
+          writer_.EmitSingle(value);
+        } else {
+          writer_.EmitFloat(Extended::FromDouble(value));
+        }
+        break;
+      }
+      case 'd': {
+        const double value = ParseDouble(number);
+        if (Writes(encoding_, ValueTag::Date)) {
+          writer_.EmitDouble(ValueTag::Date, value);
+        } else {
+          writer_.EmitFloat(Extended::FromDouble(value));
+        }
+        break;
+      }
+      default: {  // 'c'
+        const std::int64_t value = ParseCurrency(number);
+        if (Writes(encoding_, ValueTag::Currency)) {
+          writer_.EmitInt64(ValueTag::Currency, value);
+        } else {
+          writer_.EmitFloat(ParseFloatExact(number));
+        }
+        break;
+      }
+    }
+  } catch (const EConvertError&) {
+    // The message shows the number as written, suffix and all.
+    throw EConvertError(FormatMessage(messages::kInvalidFloat, token));
+  }
+}
+
 // String tokens joined by "+", written as one value.
 void TextConverter::ConvertString() {
+  const std::int32_t line = parser_.LineNumber();
   const std::uint8_t next = parser_.PeekNextByte();
-  if (next != 0 && next != '+') {
+  if (next != 0 && next != '+' && !parser_.IsWideString()) {
     // One string token, as most values are, and the next token begins in the
     // buffer: taking it leaves the value where it stands, to go out from there.
     const std::string_view value = parser_.CurrentTextView();
     parser_.Advance();
-    writer_.EmitString(value);
+    EmitStringValue(value, line);
     return;
   }
-  string_value_.assign(parser_.CurrentTextView());
-  while (parser_.Advance() == CharToken('+')) {
-    parser_.Advance();
-    parser_.ExpectKind(TokenKind::StringToken);
-    string_value_ += parser_.CurrentTextView();
+  // The pieces as bytes until one is wide, then all as units.
+  bool wide = false;
+  string_value_.clear();
+  wide_value_.clear();
+  for (bool first = true;; first = false) {
+    if (!first) {
+      parser_.Advance();
+      parser_.ExpectKind(TokenKind::StringToken);
+    }
+    if (parser_.IsWideString() && !wide) {
+      wide = true;
+      wide_value_.assign(string_value_.begin(), string_value_.end());
+      for (char16_t& unit : wide_value_) unit &= 0xFF;  // bytes, not signed chars
+    }
+    if (parser_.IsWideString()) {
+      wide_value_ += parser_.WideText();
+    } else if (wide) {
+      for (const char c : parser_.CurrentTextView()) wide_value_ += static_cast<unsigned char>(c);
+    } else {
+      string_value_ += parser_.CurrentTextView();
+    }
+    if (parser_.Advance() != CharToken('+')) break;
   }
-  // A ShortString up to 255 bytes, a LongString beyond.
-  writer_.EmitString(string_value_);
+  if (wide) {
+    EmitWideValue(wide_value_, line);
+  } else {
+    EmitStringValue(string_value_, line);
+  }
+}
+
+// A ShortString up to 255 bytes, a LongString beyond; in the UTF-8
+// encoding a string with a byte above 127 is a UTF8String, its bytes taken
+// as the characters U+0080 to U+00FF (the text carries no code page).
+void TextConverter::EmitStringValue(std::string_view bytes, std::int32_t line) {
+  if (Writes(encoding_, ValueTag::Utf8String) &&
+      std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; })) {
+    wide_value_.assign(bytes.begin(), bytes.end());
+    for (char16_t& unit : wide_value_) unit &= 0xFF;
+    EmitWideValue(wide_value_, line);
+    return;
+  }
+  writer_.EmitString(bytes);
+}
+
+// A string of UTF-16 units (it had a code above 255, or came from a UTF-8
+// text): in the UTF-8 encoding a UTF8String where a character is above 127
+// (a surrogate pair as the one character it stands for; half of one fails);
+// else a WString where a unit is above 255, which keeps every unit; else the
+// bytes of the units. The classic encoding never has a unit above 255 here:
+// its tokenizer refuses such codes.
+void TextConverter::EmitWideValue(std::u16string_view units, std::int32_t line) {
+  const char16_t widest = units.empty() ? 0 : *std::max_element(units.begin(), units.end());
+  if (widest > 0x7F && Writes(encoding_, ValueTag::Utf8String)) {
+    utf8_value_.clear();
+    if (AppendUtf8FromUtf16(units, utf8_value_) != kValidText)
+      parser_.Fail(messages::kUnpairedSurrogate, line);
+    writer_.EmitUtf8String(utf8_value_);
+  } else if (widest > 0xFF) {
+    writer_.EmitWideString(units);
+  } else {
+    utf8_value_.assign(units.begin(), units.end());  // each unit a byte
+    writer_.EmitString(utf8_value_);
+  }
 }
 
 // "(" values separated by blanks ")". Leaves the ")" current.
@@ -263,9 +413,10 @@ void TextConverter::ConvertItem() {
   parser_.ExpectKeyword(kItemKeyword);
   const NestingGuard level = Level();
   parser_.Advance();
-  // Unlike an object's position, an index of 0 (or below) is kept.
-  const std::int32_t index = ConvertPosition();
-  if (index != -1) writer_.EmitInteger(index);
+  // Unlike an object's position, an index of 0 (or below) is kept; the
+  // classic encoding drops -1, the later ones keep it too.
+  const std::optional<std::int32_t> index = ConvertPosition();
+  if (index && (*index != -1 || encoding_ != Encoding::Classic)) writer_.EmitInteger(*index);
   writer_.EmitListStart();
   while (!parser_.IsKeyword(kItemEndKeyword)) ConvertProperty();
   writer_.EmitEndMarker();
@@ -274,17 +425,17 @@ void TextConverter::ConvertItem() {
 
 }  // namespace
 
-// The text form reads the same whatever the options say so far: floats always
-// have ".", and every value has one encoding.
-void TextToBinary(TStream& input, TStream& output, const TConvertOptions& /*options*/) {
+// Floats always have ".", whatever the options say; the encoding chooses the
+// tags.
+void TextToBinary(TStream& input, TStream& output, const TConvertOptions& options) {
   // Declared in this order so that they go in the reverse one: the writer is
   // released first (its bytes reach the output also when a failure passes),
   // then the tokenizer releases the input.
-  TParser parser(input);
+  TParser parser(input, options.encoding != Encoding::Classic);
   TWriter writer(output);
   try {
     writer.EmitSignature();
-    TextConverter(parser, writer).ConvertObject();
+    TextConverter(parser, writer, options).ConvertObject();
   } catch (Exception& error) {
     // Number errors and the like are placed on the line of the token; a
     // write that failed is the output's failure, at no place of the input.

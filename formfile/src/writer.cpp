@@ -1,6 +1,7 @@
 #include "writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "formfile/asciitext.h"
@@ -67,6 +68,48 @@ void TWriter::EmitString(std::string_view text) {
     sink_.EmitBytes(head, 5);
   }
   sink_.EmitBytes(text.data(), text.size());
+}
+
+void TWriter::EmitSingle(float value) {
+  std::uint8_t bytes[5] = {TagByte(ValueTag::Single)};
+  PutLittleEndian32(bytes + 1, std::bit_cast<std::uint32_t>(value));
+  sink_.EmitBytes(bytes, sizeof bytes);
+}
+
+void TWriter::EmitDouble(ValueTag tag, double value) {
+  EmitInt64(tag, std::bit_cast<std::int64_t>(value));
+}
+
+void TWriter::EmitInt64(ValueTag tag, std::int64_t value) {
+  std::uint8_t bytes[9] = {TagByte(tag)};
+  PutLittleEndian64(bytes + 1, static_cast<std::uint64_t>(value));
+  sink_.EmitBytes(bytes, sizeof bytes);
+}
+
+void TWriter::EmitWideString(std::u16string_view units) {
+  CheckLength(2 * static_cast<std::uint64_t>(units.size()));
+  std::uint8_t head[5] = {TagByte(ValueTag::WString)};
+  PutLittleEndian32(head + 1, static_cast<std::uint32_t>(units.size()));
+  sink_.EmitBytes(head, 5);
+  // In pieces of units turned into bytes, least significant first.
+  std::uint8_t piece[256];
+  for (std::size_t done = 0; done < units.size();) {
+    const std::size_t count = std::min(units.size() - done, sizeof piece / 2);
+    for (std::size_t i = 0; i < count; ++i) {
+      piece[2 * i] = static_cast<std::uint8_t>(units[done + i]);
+      piece[2 * i + 1] = static_cast<std::uint8_t>(units[done + i] >> 8);
+    }
+    sink_.EmitBytes(piece, 2 * count);
+    done += count;
+  }
+}
+
+void TWriter::EmitUtf8String(std::string_view bytes) {
+  CheckLength(bytes.size());
+  std::uint8_t head[5] = {TagByte(ValueTag::Utf8String)};
+  PutLittleEndian32(head + 1, static_cast<std::uint32_t>(bytes.size()));
+  sink_.EmitBytes(head, 5);
+  sink_.EmitBytes(bytes.data(), bytes.size());
 }
 
 void TWriter::EmitIdentifier(std::string_view word) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "bytesink.h"
@@ -63,6 +64,14 @@ class TWriter {
   void EmitString(std::string_view text);  // ShortString up to 255 bytes, else LongString
   void EmitIdentifier(
       std::string_view word);  // False, True, Nil in any letter case, else Identifier
+  // The values of later versions (see valuetag.h). A Single; a Date or a
+  // Double; a Currency (the amount times 10000) or an Int64.
+  void EmitSingle(float value);
+  void EmitDouble(ValueTag tag, double value);
+  void EmitInt64(ValueTag tag, std::int64_t value);
+  // A WString of UTF-16 units; a UTF8String of UTF-8 bytes.
+  void EmitWideString(std::u16string_view units);
+  void EmitUtf8String(std::string_view bytes);
   void EmitListStart() { EmitTag(ValueTag::List); }
   void EmitEndMarker() { EmitTag(ValueTag::Null); }
   // A Binary value: the producer writes the payload to the stream it is

@@ -5,6 +5,9 @@
 # given. A drop made while a file is still being converted is taken at once
 # and converted after it. The log window belongs to the main window for the
 # window manager (one task-bar entry), and Enter presses its focused button.
+# Closing the main window during a conversion ends the program at once.
+# Another program's window active lies between the main window and the log;
+# an error box at start-up lies above the log window.
 #   drag_check.sh VORMFLIP DESKTOP_PROBE DRAG_SOURCE FORMS_SOURCE FORMS_BUILT
 set -euo pipefail
 program=$1 probe=$2 drag_source=$3 forms_source=$4 forms_built=$5
@@ -57,6 +60,38 @@ drag_onto_main() {
   fail "drop not taken"
 }
 
+# The place of a window in the window manager's stacking order, counted from
+# the bottom; -1 when it is not there.
+stack_place() {
+  local place=0 id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    [ "$((id))" = "$(($1))" ] && { echo "$place"; return 0; }
+    place=$((place + 1))
+  done
+  echo -1
+}
+
+# Waits until each window lies above the next one named after it, bottom
+# last: stacked_above A B C means A above B above C.
+stacked_above() {
+  local ok id lower
+  for _ in $(seq 100); do
+    ok=1
+    lower=
+    for id in "$@"; do
+      if [ -n "$lower" ] && (($(stack_place "$lower") <= $(stack_place "$id"))); then ok=0; fi
+      lower=$id
+    done
+    ((ok)) && return 0
+    sleep 0.05
+  done
+  local names=() id2
+  for id2 in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do
+    names+=("$(xdotool getwindowname "$id2")")
+  done
+  fail "not stacked as expected; from the bottom up: ${names[*]}"
+}
+
 # Checks that the log holds exactly the expected text. Reading it selects all
 # of it for a moment, and a line that came in then would replace it: so it is
 # read only while no conversion is under way.
@@ -98,6 +133,25 @@ if xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; then
   fail "main window out of the task bar"
 fi
 
+# Another program's window active: the log window lies below it, the main
+# window above it, and the log is still out of the task bar. Back in the
+# application, the log lies above that window again.
+"$drag_source" "$work/Main.dfm" >"$work/other.log" 2>&1 &
+other_pid=$!
+pids+=("$other_pid")
+other=$(window_named "Drag source")
+xdotool set_window --name "Other program" "$other"
+xdotool windowmove "$other" 150 150
+xdotool windowactivate --sync "$other"
+stacked_above "$main" "$other" "$log"
+xprop -id "$log" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+  fail "log window in the task bar while another program is active"
+xdotool windowactivate --sync "$log"
+stacked_above "$log" "$other"
+xprop -id "$log" WM_TRANSIENT_FOR | grep -qi "window id # $(printf '0x%x' "$main")$" ||
+  fail "log window not transient for the main window again"
+kill "$other_pid" 2>/dev/null || true
+
 # A drop while a file is still being converted: Slow.txt is a named pipe, so
 # its conversion goes on until the form is written into it below. The second
 # drop is taken meanwhile and converted after the first one's files.
@@ -127,7 +181,43 @@ for _ in $(seq 100); do
 done
 [ -z "$(visible_window Resultaten)" ] || fail "Enter did not close the log window"
 
+# Closing the main window while a dropped file is being converted ends the
+# program within a second: Endless.txt is a named pipe that nobody feeds, and
+# its conversion is given up without an output.
+mkfifo "$work/Endless.txt"
+drag_onto_main "$work/Endless.txt"
+sleep 0.5  # its conversion starts from the event loop once the drop is answered
 "$probe" close "$main"
+for _ in $(seq 20); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program lives on after its main window closed"
 wait_for_exit "$program_pid"
 [ "$status" = 0 ] || fail "exit status $status"
+[ ! -e "$work/Endless.txt.dfm" ] || fail "the conversion given up left Endless.txt.dfm"
+
+# An error box at start-up, after the log window came up with the line of the
+# first file: the box lies above every window of the application.
+printf 'object Form1: TForm1\r\n  Left = )\r\nend\r\n' >"$work/Bad.txt"
+(cd "$work" && exec "$program" A.dfm Bad.txt 2>"$work/program.log") &
+program_pid=$!
+pids+=("$program_pid")
+box=$(window_named vormflip)
+log=$(window_named Resultaten)
+stacked_above "$box" "$log"
+sleep 0.5  # and stays there once the window manager is done with both
+stacked_above "$box" "$log"
+xdotool windowfocus --sync "$box"
+xdotool key --clearmodifiers Return
+main=$(window_named Vormflip)
+for _ in $(seq 100); do
+  xprop -id "$log" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && break
+  sleep 0.05
+done
+xprop -id "$log" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+  fail "the log window did not take its place back after the error box"
+"$probe" close "$main"
+wait_for_exit "$program_pid"
+[ "$status" = 0 ] || fail "exit status $status after the error box"
 echo "drag check passed"

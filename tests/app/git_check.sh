@@ -59,8 +59,8 @@ git init -q "$work/origin"
 cd "$work/origin"
 cp "$form_resource" Old.dfm
 git add Old.dfm && git commit -q -m "A form from before the filter"
-git config --global filter.dfm.clean "vormflip --to-text -"
-git config --global filter.dfm.smudge "vormflip --to-dfm -"
+git config --global filter.dfm.clean "vormflip --exact-numbers --to-text -"
+git config --global filter.dfm.smudge "vormflip --exact-numbers --encoding classic --to-dfm -"
 git config --global filter.dfm.required true
 git config --global diff.dfm.textconv "vormflip --textconv"
 git config --global core.whitespace cr-at-eol

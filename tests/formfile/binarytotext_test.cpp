@@ -215,8 +215,9 @@ TEST(BinaryToText, ObjectHeaders) {
       {"both flags and a position", Hex("F3 02 02") + Counted("TPanel") + Counted("Panel1"),
        "inherited Panel1: TPanel [2]"},
       {"no object name", Counted("TPanel") + Counted(""), "object TPanel"},
-      {"only the two other flags", Hex("FC") + Counted("TPanel") + Counted("P"),
-       "object P: TPanel"},
+      {"bit 8 alone", Hex("F8") + Counted("TPanel") + Counted("P"), "object P: TPanel"},
+      {"the inline flag and bit 8", Hex("FC") + Counted("TPanel") + Counted("P"),
+       "inline P: TPanel"},
       {"prefix without flags", Hex("F0") + Counted("TPanel") + Counted("P"), "object P: TPanel"},
       {"position of Int32", Hex("F2 04 00 00 00 80") + Counted("TPanel") + Counted("P"),
        "object P: TPanel [-2147483648]"},
@@ -262,7 +263,7 @@ TEST(BinaryToText, FailuresKeepWhatWasRenderedAndSayWhere) {
        "EReadError: Stream read error", "object T\r\n  S = ", 14},
       {"long string longer than the input", OneProperty(Hex("0C FF FF FF 7F") + "abc"), false,
        "EReadError: Stream read error", "object T\r\n  S = ", 19},
-      {"unknown tag in a list", OneProperty(Hex("01 02 01 0F 00")), false,
+      {"unknown tag in a list", OneProperty(Hex("01 02 01 16 00")), false,
        "EReadError: Invalid property value", "object T\r\n  S = (\r\n    1\r\n    ", 12},
       {"tag 0x80 in a list", OneProperty(Hex("01 80 00")), false,
        "EReadError: Invalid property value", "object T\r\n  S = (\r\n    ", 10},
@@ -290,17 +291,17 @@ TEST(BinaryToText, TagsThatNameNoValueFailWhereTheyStand) {
     std::int64_t offset;
   };
   const Row rows[] = {
-      {"Null", Hex("00 00"), "object T\r\n  S = ", kValueOffset},
-      {"15, the first unassigned tag", Hex("0F") + "fifteen letters" + Hex("02 07 00"),
+      {"22, the first unassigned tag", Hex("16") + "fifteen letters" + Hex("02 07 00"),
        "object T\r\n  S = ", kValueOffset},
-      {"17, written by later versions", Hex("11 00 00"), "object T\r\n  S = ", kValueOffset},
+      {"0x91, a later version's Date with the high bit", Hex("91 00 00"),
+       "object T\r\n  S = ", kValueOffset},
       {"a space, a TAB expanded", Hex("20 20 20 20"), "object T\r\n  S = ", kValueOffset},
       {"127", Hex("7F"), "object T\r\n  S = ", kValueOffset},
       {"0x80, Null with the high bit", Hex("80"), "object T\r\n  S = ", kValueOffset},
       {"0x8F", Hex("8F"), "object T\r\n  S = ", kValueOffset},
-      {"in a list", Hex("01 02 01 0F 00"), "object T\r\n  S = (\r\n    1\r\n    ",
+      {"in a list", Hex("01 02 01 16 00"), "object T\r\n  S = (\r\n    1\r\n    ",
        kValueOffset + 3},
-      {"as an item's property value", Hex("0E 01") + Counted("P") + Hex("12 00 00"),
+      {"as an item's property value", Hex("0E 01") + Counted("P") + Hex("16 00 00"),
        "object T\r\n  S = <\r\n    item\r\n      P = ", kValueOffset + 4},
   };
   for (const Row& row : rows) {

@@ -74,6 +74,13 @@ std::string Describe(const TFormValue& value) {
         text += "(" + DescribeProperties(item.properties) + ")";
       }
       return "<" + text + ">";
+    case ValueKind::Null:
+      return "Null";
+    case ValueKind::Currency:
+      return std::to_string(value.integer) + "c";
+    case ValueKind::WideString:
+      for (const char16_t unit : value.units) text += "#" + std::to_string(unit);
+      return text;
   }
   return "?";
 }
@@ -327,8 +334,8 @@ TEST(FormReader, FailuresAsTheConversionsHaveThem) {
       {"no form resource", Hex("FF 0B 00 00"), true, {header, at(1)}},
       // Values: at the tag that is none here, or where the input ran out.
       {"cut inside a value", Root(Counted("S") + Hex("02")).substr(0, 10), false, {cut, at(10)}},
-      {"a later version's tag", Root(Counted("S") + Hex("0F")), false, {value, at(9)}},
-      {"a null value", Root(Counted("S") + Hex("00")), false, {value, at(9)}},
+      {"a tag no version has", Root(Counted("S") + Hex("16")), false, {value, at(9)}},
+      {"a null value with the high bit", Root(Counted("S") + Hex("80")), false, {value, at(9)}},
       {"an Int8 tag with the high bit", Root(Counted("S") + Hex("82 05")), false, {value, at(9)}},
       {"a string tag with the high bit", Root(Counted("S") + Hex("86 00")), false, {value, at(9)}},
       {"item not a list", Root(Counted("O") + Hex("0E 05") + zeros), false, {value, at(10)}},

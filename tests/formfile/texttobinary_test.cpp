@@ -409,7 +409,7 @@ TEST_F(TextToBinaryTest, SyntaxErrors) {
       {"\xEF\xBB\xBFobject A\r\nend\r\n", "OBJECT expected on line 1"},
       {resource_file, "OBJECT expected on line 1"},
       {"objekt A end", "OBJECT expected on line 1"},
-      {"inline A end", "OBJECT expected on line 1"},
+      {"inlined A end", "OBJECT expected on line 1"},
       // Object structure.
       {"object A\r\n  object B\r\n  end\r\n  x = 1\r\nend\r\n", "OBJECT expected on line 4"},
       {"object A\r\n  object B\r\n  end\r\n", "OBJECT expected on line 4"},

@@ -245,9 +245,18 @@ class FakeToolkit : public vormflip::TToolkit {
     done();
     return true;
   }
+  // What the user does while the message loop runs, if anything, before
+  // closing the main window.
   int Run() override {
     events.push_back("run");
+    if (during_run) during_run();
     return run_status;
+  }
+  // The work held back is dropped unfinished.
+  void AbandonBackgroundWork() override {
+    if (!background.empty())
+      events.push_back("abandon " + std::to_string(background.size()) + " unfinished");
+    background.clear();
   }
   void SetActivationHandler(std::function<void(bool active)> handler) override {
     activation_handler = std::move(handler);
@@ -270,6 +279,7 @@ class FakeToolkit : public vormflip::TToolkit {
   std::deque<std::pair<std::function<void()>, std::function<void()>>> background;
   std::vector<FakeWindow*> windows;
   int run_status = 0;
+  std::function<void()> during_run;
   std::function<void(bool active)> activation_handler;
 };
 

@@ -113,9 +113,16 @@ inline constexpr std::string_view kSymbolExpected = "%s expected";
 inline constexpr std::string_view kInvalidBinary = "Invalid binary value";
 inline constexpr std::string_view kInvalidInteger = "'%s' is not a valid integer value";
 inline constexpr std::string_view kInvalidFloat = "'%s' is not a valid floating point value";
-// Our own: a "#" character code that no byte holds (a text of a later
-// version, whose codes are Unicode).
+// Our own: a "#" character code that the encoding cannot hold: above 255
+// in the classic one (a text of a later version, whose codes are Unicode),
+// above 65535 in every one.
 inline constexpr std::string_view kCharCodeOutOfRange = "Character code out of range";
+// Our own: a UTF8String value of a form stream whose bytes are not UTF-8.
+inline constexpr std::string_view kInvalidUtf8 = "Invalid UTF-8 string";
+// Our own: a string of the text form that is to become a UTF8String holds
+// half of a surrogate pair ("#55357") without the other half, which UTF-8
+// cannot hold.
+inline constexpr std::string_view kUnpairedSurrogate = "Unpaired surrogate in a UTF-8 string";
 // Our own: a name in a form stream that the text form cannot carry, so that
 // its text would not read back as the same form.
 inline constexpr std::string_view kInvalidName = "Invalid name";

@@ -22,21 +22,27 @@
 namespace formfile {
 
 // The kinds of value a property holds. False, True and nil are identifiers
-// (their own tags in the stream; TFormValue::tag tells them apart). Later
-// kinds are added at the end, so that the numbers here stay as they are.
+// (their own tags in the stream; TFormValue::tag tells them apart, as it
+// tells the tags of each kind apart). Later kinds are added at the end, so
+// that the numbers here stay as they are.
 enum class ValueKind : std::uint8_t {
-  Integer,     // Int8, Int16, Int32
-  Float,       // Extended: 10 bytes, an 80-bit value
+  Integer,     // Int8, Int16, Int32, and Int64 (tag 19)
+  Float,       // Extended: 10 bytes, an 80-bit value; Single (15), Date (17)
+               // and Double (21), whose values an 80-bit value holds exactly
   String,      // ShortString, LongString: bytes of the form's code page
   Identifier,  // Identifier, False, True, Nil
   Binary,      // bytes
   Set,         // element names
   List,        // values
   Collection,  // items
+  // From later versions of the format (tags 0 and 15 to 21):
+  Null,        // a property whose value is Null
+  Currency,    // Currency (16): `integer` holds the amount times 10000
+  WideString,  // WString (18), UTF8String (20): `units` holds its UTF-16 units
 };
 
 // The tags of the stream's values that later versions of the format added,
-// 15 to 21: a reader of this format refuses them.
+// 15 to 21.
 inline constexpr std::uint8_t kFirstLaterTag = 15;
 inline constexpr std::uint8_t kLastLaterTag = 21;
 
@@ -47,21 +53,24 @@ struct TFormProperty;
 struct TCollectionItem {
   std::optional<std::int64_t> index;
   std::vector<TFormProperty> properties;
+  bool operator==(const TCollectionItem&) const = default;
 };
 
 // One value. The fields that its kind does not use stay empty.
 struct TFormValue {
   ValueKind kind = ValueKind::Integer;
   std::uint8_t tag = 0;                     // the tag byte as the stream holds it
-  std::int64_t integer = 0;                 // Integer
-  std::array<std::uint8_t, 10> extended{};  // Float: the 80-bit value, as stored
+  std::int64_t integer = 0;                 // Integer, Currency
+  std::array<std::uint8_t, 10> extended{};  // Float: the 80-bit value (as stored for Extended)
   std::string bytes;                        // String, Identifier, Binary
+  std::u16string units;                     // WideString
   std::vector<std::string> elements;        // Set
   std::vector<TFormValue> items;            // List
   std::vector<TCollectionItem> collection;  // Collection
 
   // A Float as the nearest double (infinity beyond its range, a NaN for a
-  // NaN); an Integer as itself.
+  // NaN; a Date or a Double exactly); an Integer as the nearest double; a
+  // Currency as the double nearest to its amount.
   double Double() const;
   bool operator==(const TFormValue&) const = default;
 };
@@ -78,6 +87,8 @@ struct TObjectHeader {
   // when they hold kPositionFlag.
   static constexpr std::uint8_t kInheritedFlag = 1;
   static constexpr std::uint8_t kPositionFlag = 2;
+  // An inline object (a frame), as later versions write.
+  static constexpr std::uint8_t kInlineFlag = 4;
   std::uint8_t flags = 0;
   std::int32_t position = 0;
   std::string class_name;
@@ -85,6 +96,7 @@ struct TObjectHeader {
 
   bool Inherited() const { return (flags & kInheritedFlag) != 0; }
   bool HasPosition() const { return (flags & kPositionFlag) != 0; }
+  bool Inline() const { return (flags & kInlineFlag) != 0; }
 };
 
 // What TFormReader::Next found.
@@ -117,9 +129,10 @@ class TFormReader {
   // (Exception::Place, byte offsets in the input): EReadError "Invalid
   // property value" at a tag that is no value there, "Stream read error" where
   // the input ran out, "Nesting too deep" past the levels the conversions
-  // take; EOutOfMemory for a string that does not fit in memory. After a
-  // failure the reader can only be dropped. After EndOfForm the input stands
-  // just after the form stream.
+  // take, "Invalid UTF-8 string" at the first byte of a UTF8String value that
+  // goes wrong; EOutOfMemory for a string that does not fit in memory. After
+  // a failure the reader can only be dropped. After EndOfForm the input
+  // stands just after the form stream.
   FormEvent Next();
 
   // The head of the object of the last Object event.

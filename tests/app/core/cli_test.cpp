@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/platform/system.h"
+#include "bytes.h"
 #include "corpus.h"
 #include "held_file.h"
 #include "links.h"
@@ -429,6 +430,13 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
       {{"--batch", "-j"}, 2},
       {{"-j", "2", "--to-text", "a.dfm"}, 2},
       {{"-j", "2", "a.dfm"}, 2},
+      {{"--to-dfm", "--encoding", "latin1", "a.txt"}, 2},
+      {{"--encoding=", "--to-dfm", "a.txt"}, 2},
+      {{"--encoding", "--to-dfm", "a.txt"}, 2},
+      {{"--batch", "--encoding"}, 2},
+      {{"--encoding", "wide", "a.txt"}, 2},
+      {{"--exact-numbers", "a.dfm"}, 2},
+      {{"--exact-numbers", "--version"}, 2},
       {{"--help"}, 0},
       {{"--version"}, 0},
   };
@@ -443,6 +451,62 @@ TEST_F(CommandLineTest, UsageHelpAndVersion) {
     }
   }
   EXPECT_EQ(Run({"--version"}).out.rfind("vormflip ", 0), 0u);
+}
+
+// --encoding chooses the tags that text forms become, --exact-numbers the
+// digits of floats, in every mode that converts; the default stays classic.
+TEST_F(CommandLineTest, EncodingAndExactNumbers) {
+  using testing_support::Counted;
+  using testing_support::Hex;
+  const std::string text = "object A\r\n  C = #1055\r\n  D = 1.5s\r\nend\r\n";
+  const std::string names = "TPF0" + Counted("A") + Counted("");
+  const std::string single = Counted("D") + Hex("0F 00 00 C0 3F 00 00");
+  const std::string wide = names + Counted("C") + Hex("12 01 00 00 00 1F 04") + single;
+  const std::string utf8 = names + Counted("C") + Hex("14 02 00 00 00 D0 9F") + single;
+  auto resource = [](const std::string& stream) {
+    return Hex("FF 0A 00") + "A" + Hex("00 30 10") + static_cast<char>(stream.size()) +
+           Hex("00 00 00") + stream;
+  };
+  WriteFile(At("W.txt"), text);
+  const ProgramResult classic = Run({"--to-dfm", "W.txt"});
+  EXPECT_EQ(classic.status, 1);
+  EXPECT_EQ(classic.out, "");
+  EXPECT_EQ(Run({"--to-dfm", "--encoding", "wide", "W.txt"}).out, resource(wide));
+  EXPECT_EQ(Run({"--encoding=utf8", "--to-dfm", "-"}, WithInput(text)).out, resource(utf8));
+  EXPECT_EQ(Run({"--batch", "-j", "2", "--encoding", "utf8", "W.txt", "W.txt"}).status, 0);
+  EXPECT_EQ(ReadFile(At("W.txt.dfm")), resource(utf8));
+  // Over files, in place: the text form becomes a form of the chosen tags,
+  // and the classic encoding refuses it, leaving it as it was.
+  WriteFile(At("P.dfm"), text);
+  EXPECT_EQ(Run({"--to-dfm", "--in-place", "P.dfm"}).status, 1);
+  EXPECT_EQ(ReadFile(At("P.dfm")), text);
+  EXPECT_EQ(Run({"--to-dfm", "--in-place", "--encoding", "wide", "P.dfm"}).status, 0);
+  EXPECT_EQ(ReadFile(At("P.dfm")), resource(wide));
+  // Later tags always convert to text, in every mode.
+  EXPECT_EQ(Run({"--to-text", "W.txt.dfm"}).out, text);
+  EXPECT_EQ(Run({"--textconv", "W.txt.dfm"}).out, text);
+  // The Extended nearest 1/3: 15 digits, or the 20 that give it back.
+  const std::string third = names + Counted("X") + Hex("05 AB AA AA AA AA AA AA AA FD 3F 00 00");
+  WriteFile(At("Third.dfm"), resource(third));
+  EXPECT_EQ(Run({"--to-text", "Third.dfm"}).out, "object A\r\n  X = 0.333333333333333\r\nend\r\n");
+  for (const char* mode : {"--to-text", "--textconv"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(Run({mode, "--exact-numbers", "Third.dfm"}).out,
+              "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
+  }
+  WriteFile(At("Third2.dfm"), resource(third));
+  EXPECT_EQ(Run({"--to-text", "--in-place", "--exact-numbers", "Third2.dfm"}).status, 0);
+  EXPECT_EQ(ReadFile(At("Third2.dfm")), "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
+  EXPECT_EQ(Run({"--exact-numbers", "--batch", "Third.dfm"}).status, 0);
+  EXPECT_EQ(ReadFile(At("Third.dfm.txt")), "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
+  // Back with exact numbers: the Extended of the double 1846.7916666666667,
+  // which the classic reading of any text misses.
+  WriteFile(At("Stamp.txt"), "object A\r\n  X = 1846.7916666666667425\r\nend\r\n");
+  const std::string stamp = names + Counted("X") + Hex("05 00 58 55 55 55 55 D9 E6 09 40 00 00");
+  EXPECT_EQ(Run({"--exact-numbers", "--to-dfm", "Stamp.txt"}).out, resource(stamp));
+  EXPECT_EQ(Run({"--batch", "--exact-numbers", "Stamp.txt"}).status, 0);
+  EXPECT_EQ(ReadFile(At("Stamp.txt.dfm")), resource(stamp));
+  EXPECT_NE(Run({"--to-dfm", "Stamp.txt"}).out, resource(stamp));
 }
 
 #ifndef _WIN32
@@ -479,21 +543,21 @@ TEST_F(CommandLineTest, FailuresSayWhereAndWhatToDo) {
   };
   // The main window's form with the value of its first property (Left, at
   // byte 38 after the 16-byte header, "TPF0" and two names) replaced by a
-  // tag that later versions write.
-  std::string later = kResource;
-  later.replace(38, 3, 1, '\x11');  // one byte for three (the fill form: g++ 12 at -O3 warns of a
-                                    // false overlap in the other)
+  // UTF8String of a later version whose second byte is no UTF-8.
+  const std::string later =
+      kResource.substr(0, 38) + testing_support::Hex("14 02 00 00 00 C3 28") + kResource.substr(41);
   const std::string line_ends =
       "Its line ends were converted (LF to CR LF), which breaks a form resource file: restore it "
       "from a copy that was not converted, and keep it from happening again (in git, mark *.dfm "
       "as binary in .gitattributes: \"*.dfm -text\").";
   const std::string later_version =
-      " come from a later version of the development environment, which this format does not "
-      "hold.";
+      " come from a later version of the development environment, which the classic encoding "
+      "does not hold: convert it with --encoding utf8 (or --encoding wide).";
   struct Row {
     std::string name;
     std::string content;
     std::string line;  // on standard error
+    std::vector<std::string> options = {};
   };
   const Row rows[] = {
       // Form resource files: where reading stopped, counted from 0.
@@ -501,23 +565,38 @@ TEST_F(CommandLineTest, FailuresSayWhereAndWhatToDo) {
        "at byte 1: Invalid stream format. " + line_ends},
       {"StreamLf.dfm", line_ends_converted(kResource, 3),
        "at byte 164: Invalid name. " + line_ends},
-      {"Later.dfm", later,
-       "at byte 38: Invalid property value. Value tag 17 is no value of this format: such "
-       "values" +
-           later_version},
+      // A later version's value that is damaged: no hint, later forms convert.
+      {"Later.dfm", later, "at byte 44: Invalid UTF-8 string"},
       {"Cut.dfm", kResource.substr(0, 100), "at byte 100: Stream read error"},
       // Text forms: the line, number errors included.
       {"Bom.txt", "\xEF\xBB\xBF" + kText,
        "line 1: OBJECT expected on line 1. It starts with a UTF-8 byte-order mark (EF BB BF), "
-       "which a text form does not have: remove those three bytes."},
-      {"Inline.txt", "object F: TForm\r\n  inline Fr: TFrame\r\n  end\r\nend\r\n",
-       "line 2: ''='' expected on line 2. Inline objects (frames)" + later_version},
+       "which a classic text form does not have: convert it with --encoding utf8 (as the Unicode "
+       "versions of the development environment write it), or remove those three bytes."},
+      // The UTF-8 encoding passes over the mark: other faults get no hint of it.
+      {"BomLater.txt",
+       "\xEF\xBB\xBF"
+       "object F: TForm\r\n  Left = 1\r\n  Top =\r\n    1.2.3\r\nend\r\n",
+       "line 4: '1.2.3' is not a valid floating point value",
+       {"--encoding", "utf8"}},
       {"Unicode.txt", "object F: TForm\r\n  object \xD0\x9A\x31: TButton\r\n  end\r\nend\r\n",
        "line 2: Identifier expected on line 2. Names with characters outside ASCII" +
            later_version},
       {"Codes.txt", "object F: TForm\r\n  Caption = #1055#1088\r\nend\r\n",
        "line 2: Character code out of range on line 2. Character codes above 255 (Unicode)" +
            later_version},
+      // No encoding holds a code above 65535: no hint.
+      {"Beyond.txt", "object F: TForm\r\n  Caption = #1055#65536\r\nend\r\n",
+       "line 2: Character code out of range on line 2"},
+      {"BeyondWide.txt",
+       "object F: TForm\r\n  Caption = #1055#65536\r\nend\r\n",
+       "line 2: Character code out of range on line 2",
+       {"--encoding", "wide"}},
+      {"Surrogate.txt",
+       "object F: TForm\r\n  Caption = 'x'#55357\r\nend\r\n",
+       "line 2: Unpaired surrogate in a UTF-8 string on line 2. UTF-8 cannot hold half of a "
+       "surrogate pair: --encoding wide keeps it as it is.",
+       {"--encoding", "utf8"}},
       {"Number.txt", "object F: TForm\r\n  Left = 1\r\n  Top =\r\n    1.2.3\r\nend\r\n",
        "line 4: '1.2.3' is not a valid floating point value"},
       // Bytes of a code page in a string are no name: no hint.
@@ -527,7 +606,11 @@ TEST_F(CommandLineTest, FailuresSayWhereAndWhatToDo) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WriteFile(At(row.name), row.content);
-    const ProgramResult result = Run({"--batch", row.name});
+    auto with_options = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.begin() + 1, row.options.begin(), row.options.end());
+      return arguments;
+    };
+    const ProgramResult result = Run(with_options({"--batch", row.name}));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.rfind(row.name + ": conversie niet geslaagd (", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "vormflip: " + row.name + ": " + row.line + "\n");
@@ -537,8 +620,10 @@ TEST_F(CommandLineTest, FailuresSayWhereAndWhatToDo) {
     const bool text_form = row.name.ends_with(".txt");
     if (!text_form && !row.content.starts_with("\xFF\x0A")) continue;
     const std::string mode = text_form ? "--to-dfm" : "--to-text";
-    EXPECT_EQ(Run({mode, row.name}).err, "vormflip: " + row.name + ": " + row.line + "\n");
-    EXPECT_EQ(Run({mode, "-"}, WithInput(row.content)).err, "vormflip: -: " + row.line + "\n");
+    EXPECT_EQ(Run(with_options({mode, row.name})).err,
+              "vormflip: " + row.name + ": " + row.line + "\n");
+    EXPECT_EQ(Run(with_options({mode, "-"}), WithInput(row.content)).err,
+              "vormflip: -: " + row.line + "\n");
   }
 }
 
@@ -551,17 +636,14 @@ TEST_F(CommandLineTest, CorpusDamageIsNamed) {
        {"damaged/marcosgregori__Gestwin-Delphi__Client_Complementos_GwInst_b_din.dfm",
         "damaged/marcosgregori__Gestwin-Delphi__Client_Complementos_GwInst_b_ins1.dfm",
         "damaged/marcosgregori__Gestwin-Delphi__Client_Utilidades_Formatear_main.dfm"}},
-      {"is no value of this format: such values come from a later version",
-       {"binary/bravesoftdz__DelphiSave__alertas_abm_unManAlertas.dfm",
-        "binary/bravesoftdz__DelphiSave__dinerarias_unPrincipal.dfm",
-        "binary/bravesoftdz__DelphiSave__afiliaciones_comisiones_unManEntidadGranOrganizador.dfm"}},
-      {"byte-order mark",
+      {"byte-order mark (EF BB BF), which a classic text form does not have: convert it with "
+       "--encoding utf8",
        {"text/JAM-Software__Virtual-TreeView__Tests_VTCellSelectionTests.VisibilityForm.dfm",
         "text/marcosgregori__Gestwin-Delphi__Client_Gdm00_a_usr.dfm"}},
-      {"Inline objects",
-       {"text/bravesoftdz__DelphiSave__hys_viejo_unInfInvestigacionAccidentes.dfm",
-        "text/delphidabbler__codesnip__Src_FrHiliterPrefs.dfm"}},
-      {"Character codes above 255", {"text/tu204f__delphi__sample_websocket_tmp_4_Unit4.dfm"}},
+      {"Character codes above 255 (Unicode) come from a later version of the development "
+       "environment, which the classic encoding does not hold: convert it with --encoding utf8",
+       {"text/delphidabbler__codesnip__Src_FrHiliterPrefs.dfm",
+        "text/tu204f__delphi__sample_websocket_tmp_4_Unit4.dfm"}},
   };
   for (const auto& [words, files] : kinds) {
     for (const std::string& file : files) {
@@ -574,7 +656,19 @@ TEST_F(CommandLineTest, CorpusDamageIsNamed) {
       EXPECT_EQ(result.status, 1);
       EXPECT_NE(result.err.find(words), std::string::npos) << result.err;
       EXPECT_FALSE(fs::exists(At(name + (file.starts_with("text/") ? ".dfm" : ".txt"))));
+      // Where the hint names an encoding, that encoding converts the form.
+      if (words.find("--encoding utf8") != std::string::npos) {
+        EXPECT_EQ(Run({"--batch", "--encoding", "utf8", name}).status, 0);
+      }
     }
+  }
+  // Binary forms of later versions (tags 17, 18 and 20) convert as they are.
+  for (const std::string file : {"bravesoftdz__DelphiSave__alertas_abm_unManAlertas.dfm",
+                                 "bravesoftdz__DelphiSave__dinerarias_unPrincipal.dfm"}) {
+    SCOPED_TRACE(file);
+    fs::copy_file(testing_support::CorpusDir() / "binary" / file, At(file));
+    EXPECT_EQ(Run({"--batch", file}).status, 0);
+    EXPECT_TRUE(fs::exists(At(file + ".txt")));
   }
   // The form whose TAB bytes were expanded fails where the damage stands,
   // with no hint.
@@ -641,6 +735,39 @@ TEST_F(CommandLineTest, WithoutADisplay) {
             "WAYLAND_DISPLAY is set); \"vormflip --batch PATH...\" converts without a window\n");
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(fs::exists(At("Main.dfm.txt")));
+
+  // A display that is named but not there gets the same line, naming it,
+  // rather than the toolkit's abort. An X display number with no server's
+  // socket, and a Wayland socket name in an empty runtime folder.
+  int free_display = 90;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free_display))) ++free_display;
+  const std::string x_display = ":" + std::to_string(free_display);
+  fs::create_directory(At("runtime"));
+  const struct {
+    std::vector<std::string> settings;
+    std::string why;
+  } kAbsent[] = {
+      {{"DISPLAY=" + x_display}, "the display \"" + x_display + "\" cannot be opened"},
+      {{"WAYLAND_DISPLAY=wayland-none"}, "the display \"wayland-none\" cannot be opened"},
+      {{"DISPLAY=" + x_display, "WAYLAND_DISPLAY=" + At("runtime/wayland-none")},
+       "neither the display \"" + x_display + "\" nor \"" + At("runtime/wayland-none") +
+           "\" can be opened"},
+      // The platform chosen for the toolkit is the one tried.
+      {{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x_display, "WAYLAND_DISPLAY=wayland-none"},
+       "the display \"" + x_display + "\" cannot be opened"},
+      {{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-none"}, "DISPLAY is not set"},
+  };
+  for (const auto& absent : kAbsent) {
+    ProgramOptions options = no_display;
+    options.environment = absent.settings;
+    options.environment.push_back("XDG_RUNTIME_DIR=" + At("runtime"));
+    const ProgramResult named = Run({"Main.dfm"}, options);
+    EXPECT_EQ(named.status, 2) << absent.why;
+    EXPECT_EQ(named.err, "vormflip: no display is available for the window (" + absent.why +
+                             "); \"vormflip --batch PATH...\" converts without a window\n");
+    EXPECT_FALSE(fs::exists(At("Main.dfm.txt")));
+  }
+
   // Any one of them is a display to try.
   for (const char* setting : {"DISPLAY=:99", "WAYLAND_DISPLAY=wayland-99"}) {
     ProgramOptions one = no_display;

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "program_test.h"
 #include "links.h"
+#include "program_test.h"
 #include "temp_folder.h"
 
 namespace {

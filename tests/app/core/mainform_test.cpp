@@ -240,6 +240,27 @@ TEST(Desktop, AMinimisedStartConvertsAtTheFirstRestore) {
             folder / "missing.dfm" + ": conversie niet geslaagd (Bestand niet gevonden).\r\n");
 }
 
+// Closing the main window while a dropped file is being converted ends the
+// program with its status: that file is given up unfinished, and the one
+// dropped after it is never started.
+TEST(Desktop, ClosingTheMainWindowGivesUpTheFileBeingConverted) {
+  TempFolder folder;
+  const std::string a = folder / "a.dfm";
+  const std::string b = folder / "b.dfm";
+  WriteFile(a, kResource);
+  WriteFile(b, kResource);
+  FakeToolkit toolkit;
+  toolkit.hold_background = true;
+  toolkit.run_status = 3;
+  toolkit.during_run = [&] {
+    toolkit.Window("Form1").Drop({a, b});
+    toolkit.events.push_back("close");
+  };
+  EXPECT_EQ(RunDesktop(toolkit, "Vormflip", {}, kShowDefault, {}), 3);
+  const std::vector<std::string> ending(toolkit.events.end() - 3, toolkit.events.end());
+  EXPECT_EQ(ending, (std::vector<std::string>{"run", "close", "abandon 1 unfinished"}));
+}
+
 // A toolkit that cannot apply a setting of the stored windows.
 class RefusingToolkit : public FakeToolkit {
  public:

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,15 +16,18 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/core/desktop.h"
 #include "app/core/mainform.h"
 #include "app/core/storedform.h"
 #include "app/core/ureport.h"
+#include "app/platform/shell.h"
 #include "app/qt/qtformport.h"
 #include "qt_application.h"
 #include "temp_folder.h"
@@ -43,6 +50,21 @@ QUrl FileUrl(const std::string& path) {
   return QUrl::fromLocalFile(QFile::decodeName(path.c_str()));
 }
 
+// Drags the URLs over a window and drops them, as the window system would.
+// Whether the drag was taken.
+bool DropOnto(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  return true;
+}
+
 QString Text(const TStoredProperty* property) { return QString::fromStdString(property->String()); }
 
 class QtMainWindowTest : public testing::Test {
@@ -57,19 +79,10 @@ class QtMainWindowTest : public testing::Test {
   }
   QWidget& Main() { return Widget(form_->Window()); }
 
-  // Drags the URLs over the window and drops them, as the window system would;
-  // then lets the event loop run the conversions, unless told not to. Whether
-  // the drag was taken.
+  // Drags the URLs over the main window and drops them; then lets the event
+  // loop run the conversions, unless told not to. Whether the drag was taken.
   bool Drop(const QList<QUrl>& urls, bool run_posted = true) {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Main(), &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&Main(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
-    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    if (!DropOnto(Main(), urls)) return false;
     if (run_posted) QCoreApplication::sendPostedEvents();
     return true;
   }
@@ -200,6 +213,43 @@ TEST_F(QtMainWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheLogIsOpen) {
   watchdog.start(10000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(Main().isVisible());
+}
+
+// The desktop utility as it runs, closed while a dropped named pipe that
+// nobody feeds is being converted: it returns its status, and its toolkit's
+// end does not wait for the conversion, which is given up. (A helper feeds
+// the pipe after two seconds, so that a toolkit that waits ends too.) The
+// conversion given up is let go with what it holds, as the process ends: the
+// leak checker is told so.
+TEST(QtDesktopRun, ClosingTheMainWindowGivesUpTheFileBeingConverted) {
+#if defined(__SANITIZE_ADDRESS__)
+  const __lsan::ScopedDisabler given_up_work_is_let_go;
+#endif
+  TempFolder folder;
+  const std::string slow = folder / "Slow.txt";
+  ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+  std::thread feeder([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    WriteFile(slow, "not a form");
+  });
+  auto toolkit = std::make_unique<TQtToolkit>();
+  QTimer::singleShot(0, [&] {
+    QWidget* main = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->objectName() == QStringLiteral("Form1")) main = window;
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(DropOnto(*main, {FileUrl(slow)}));
+    QTimer::singleShot(200, main, [main] { main->close(); });
+  });
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(10000);
+  EXPECT_EQ(RunDesktop(*toolkit, "vormflip", {}, kShowDefault, {}), 0);
+  const auto closed = std::chrono::steady_clock::now();
+  toolkit.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+  feeder.join();
 }
 
 // The state of the application as Qt tells it moves the log window out of the

@@ -122,5 +122,21 @@ TEST(TQtWindow, LeavingAndTakingTheTopBandKeepsAShownWindowShown) {
   EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 }
 
+// A window shown but not yet on screen when it is told to leave the band (an
+// error box at start-up) leaves it once it is on screen, and takes it back
+// when told so later.
+TEST(TQtWindow, AWindowNotYetOnScreenLeavesTheTopBandOnceItIs) {
+  TQtWindow window(false, {});
+  window.setWindowFlags(window.windowFlags() | Qt::WindowStaysOnTopHint);
+  window.Show();
+  window.SetStayOnTop(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint); }));
+  EXPECT_TRUE(window.isVisible());
+  window.SetStayOnTop(true);
+  EXPECT_TRUE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+}
+
 }  // namespace
 }  // namespace vormflip

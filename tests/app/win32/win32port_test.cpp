@@ -340,6 +340,94 @@ TEST_F(Win32PortTest, TheButtonsByMouseAndByTheirLetter) {
   EXPECT_FALSE(::IsWindowVisible(Log()));
 }
 
+// A key pressed and let go in the control that has the focus, as the
+// keyboard sends it, with Shift held or not.
+void PressKey(TWin32Toolkit& toolkit, UINT key, bool shift = false) {
+  BYTE keys[256]{};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+  const HWND focus = ::GetFocus();
+  ::PostMessageW(focus, WM_KEYDOWN, key, 1);
+  ::PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001));
+  RunQueued(toolkit);
+  keys[VK_SHIFT] = 0;
+  ::SetKeyboardState(keys);
+}
+
+// Enter and Space click the focused button; Tab and Shift+Tab go round the
+// log text and the buttons, in both directions, also out of the log text.
+TEST_F(Win32PortTest, TheButtonsAndTheLogByTheKeyboard) {
+  Make();
+  for (const UINT key : {UINT{VK_RETURN}, UINT{VK_SPACE}}) {
+    SCOPED_TRACE(key == VK_RETURN ? "Enter" : "Space");
+    report_->ReportResult("a.dfm", true, "");
+    ::SetFocus(Of(report_->ClearBtn));
+    PressKey(*toolkit_, key);
+    EXPECT_EQ(EditorText(Editor()), L"");
+    EXPECT_TRUE(::IsWindowVisible(Log()));
+    ::SetFocus(Of(report_->CloseBtn));
+    PressKey(*toolkit_, key);
+    EXPECT_FALSE(::IsWindowVisible(Log()));
+  }
+
+  report_->ReportResult("a.dfm", true, "");
+  const std::wstring line = EditorText(Editor());
+  ::SetFocus(Editor());
+  // Enter in the log clicks nothing.
+  PressKey(*toolkit_, VK_RETURN);
+  EXPECT_EQ(EditorText(Editor()), line);
+  EXPECT_TRUE(::IsWindowVisible(Log()));
+  const HWND clear = Of(report_->ClearBtn);
+  const HWND close = Of(report_->CloseBtn);
+  const struct {
+    bool shift;
+    HWND from, to;
+  } kSteps[] = {
+      {false, Editor(), clear}, {false, clear, close}, {false, close, Editor()},
+      {true, Editor(), close},  {true, close, clear},  {true, clear, Editor()},
+  };
+  for (const auto& step : kSteps) {
+    ASSERT_EQ(::GetFocus(), step.from);
+    PressKey(*toolkit_, VK_TAB, step.shift);
+    EXPECT_EQ(::GetFocus(), step.to) << (step.shift ? "Shift+Tab" : "Tab");
+  }
+  EXPECT_TRUE(::IsWindowVisible(Log()));
+  EXPECT_EQ(EditorText(Editor()), line);
+  // Tabbed into, the log keeps its caret and selects nothing: the next line
+  // goes in after the first.
+  report_->ReportResult("b.dfm", true, "");
+  EXPECT_EQ(EditorText(Editor()), line + L"b.dfm: conversie geslaagd.\r");
+}
+
+// Work given up once the message loop has ended for good (the main window
+// closed during a conversion): the toolkit's end does not wait for it, and
+// what was to run after it never runs.
+TEST_F(Win32PortTest, WorkGivenUpIsNotWaitedFor) {
+  const HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::atomic<bool> finished{false};
+  bool done = false;
+  toolkit_->RunInBackground(
+      [&] {
+        ::WaitForSingleObject(release, 10000);
+        finished = true;
+      },
+      [&] { done = true; });
+  RunQueued(*toolkit_);
+  toolkit_->AbandonBackgroundWork();
+  const auto given_up = std::chrono::steady_clock::now();
+  application_.reset();
+  toolkit_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - given_up, std::chrono::seconds(1));
+  ::SetEvent(release);
+  for (int i = 0; i < 1000 && !finished; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(done);
+  ::CloseHandle(release);
+}
+
 // A drop as the shell hands it over: the paths in its order, converted (in
 // the background, one after the other), and the drop released.
 HDROP MakeDrop(const std::vector<std::string>& paths) {
