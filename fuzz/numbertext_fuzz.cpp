@@ -40,6 +40,7 @@ Exact ExactValue(const Extended& x) {
 
 // Wide enough for the two values side by side (the compilers that build the
 // harnesses have it).
+// NOLINTNEXTLINE(modernize-use-using): __extension__ takes only a typedef
 __extension__ typedef unsigned __int128 Wide;
 
 // `value` in units of 2^unit; the caller keeps it below 2^128.

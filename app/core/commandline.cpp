@@ -86,8 +86,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const bool separate = argument == "--encoding";
       if (separate && i + 1 == arguments.size()) return Usage("--encoding needs an encoding");
       const std::optional<formfile::Encoding> encoding =
-          EncodingNamed(separate ? std::string_view(arguments[++i])
-                                 : std::string_view(argument).substr(sizeof "--encoding=" - 1));
+          EncodingNamed(separate ? std::string_view{arguments[++i]}
+                                 : std::string_view{argument}.substr(sizeof "--encoding=" - 1));
       if (!encoding) return Usage("--encoding takes classic, wide or utf8");
       command.encoding = *encoding;
       conversion_option_given = true;

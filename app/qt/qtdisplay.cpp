@@ -59,11 +59,11 @@ std::string UnopenedDisplays() {
   const char* x = x_platform ? Setting("DISPLAY") : nullptr;
   if (x != nullptr) {
     if (XDisplayAnswers(x)) return {};
-    tried.push_back(x);
+    tried.emplace_back(x);
   }
   if (const char* wayland = wayland_platform ? Setting("WAYLAND_DISPLAY") : nullptr) {
     if (WaylandDisplayAnswers(wayland)) return {};
-    tried.push_back(wayland);
+    tried.emplace_back(wayland);
   }
   if (tried.empty()) {
     if (x_platform && wayland_platform) return "neither DISPLAY nor WAYLAND_DISPLAY is set";

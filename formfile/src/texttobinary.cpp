@@ -259,7 +259,7 @@ Extended TextConverter::CurrentFloat() const {
 // has no such tag, the Extended of that value (of a Currency, the nearest).
 void TextConverter::ConvertSuffixedNumber() {
   const std::string token(parser_.CurrentTextView());
-  const std::string_view number = std::string_view(token).substr(0, token.size() - 1);
+  const std::string_view number = std::string_view{token}.substr(0, token.size() - 1);
   try {
     switch (token.back() | 0x20) {  // the suffix in small letters
       case 's': {

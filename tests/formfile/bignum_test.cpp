@@ -17,6 +17,7 @@ using testing_support::Samples;
 #if defined(__SIZEOF_INT128__)
 // The compiler's own 128-bit integers as the oracle, also in a build whose
 // library is made without them.
+// NOLINTNEXTLINE(modernize-use-using): __extension__ takes only a typedef
 __extension__ typedef unsigned __int128 Oracle128;
 #endif
 

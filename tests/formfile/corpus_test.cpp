@@ -110,7 +110,7 @@ std::string BinaryRoundTrip(const std::string& file, bool& identical,
 // The encoding that matches a later version's form: UTF-8 where it has
 // UTF8String values, else wide.
 TConvertOptions MatchingOptions(const LaterShapes& shapes) {
-  return {.encoding = shapes.tags.count(20) != 0 ? Encoding::Utf8 : Encoding::Wide,
+  return {.encoding = shapes.tags.contains(20) ? Encoding::Utf8 : Encoding::Wide,
           .exact_numbers = true};
 }
 
@@ -311,7 +311,7 @@ FilterOutcome ThroughTheFilter(bool later_forms) {
     const std::map<std::string, int> before = outcome.comparison.differences;
     outcome.comparison.Compare(stream, back);
     for (const auto& [kind, count] : outcome.comparison.differences)
-      if (before.count(kind) == 0 || before.at(kind) != count)
+      if (!before.contains(kind) || before.at(kind) != count)
         outcome.forms_by_difference[kind].insert(name);
   }
   return outcome;
@@ -321,7 +321,7 @@ void PrintDifferences(const FilterOutcome& outcome,
                       const std::map<std::string, std::string>& reasons = {}) {
   for (const auto& [kind, count] : outcome.comparison.differences)
     std::cout << "[ corpus   ]   " << kind
-              << (reasons.count(kind) != 0 ? " (" + reasons.at(kind) + ")" : "") << ": " << count
+              << (reasons.contains(kind) ? " (" + reasons.at(kind) + ")" : "") << ": " << count
               << " values in " << outcome.forms_by_difference.at(kind).size() << " forms\n";
 }
 
@@ -474,7 +474,7 @@ TEST(Corpus, TextFormsSurviveTwoRoundTrips) {
       outcome = second == testing_support::CanonicalIn(first, options) ? kFloatsComeBackAsText
                                                                        : "back, but different";
     }
-    EXPECT_EQ(outcome, kFloatsChange.count(name) != 0 ? kFloatsComeBackAsText : "") << name;
+    EXPECT_EQ(outcome, kFloatsChange.contains(name) ? kFloatsComeBackAsText : "") << name;
     if (outcome.empty()) ++converted[options.encoding];
   }
   std::cout << "[ corpus   ] text forms through two round trips unchanged: classic "
@@ -537,8 +537,8 @@ std::string LineDifference(const std::string& original, const std::string& back,
       equals != std::string::npos)
     body = equals + 3;
   if (body == std::string::npos || back.compare(0, body, original, 0, body) != 0) return "other";
-  const std::string_view a = std::string_view(original).substr(body);
-  const std::string_view b = std::string_view(back).substr(body);
+  const std::string_view a = std::string_view{original}.substr(body);
+  const std::string_view b = std::string_view{back}.substr(body);
   if (a.starts_with('\'') || a.starts_with('#'))
     return StringPieces(a) == StringPieces(b) ? "string" : "other";
   try {

@@ -671,7 +671,7 @@ TEST(ParseFloatExact, AsParseFloatWhereThatRoundsOnce) {
     std::string digits;
     for (unsigned k = 0; k < count; ++k) digits += static_cast<char>('0' + random() % 10);
     const int exponent = static_cast<int>(random() % 55) - 27;
-    const unsigned point = static_cast<unsigned>(random() % (count + 1));
+    const auto point = static_cast<unsigned>(random() % (count + 1));
     const std::string text = (random() % 2 == 0 ? "-" : "") + digits.substr(0, point) + "." +
                              digits.substr(point) + "e" +
                              std::to_string(exponent + static_cast<int>(count - point));
@@ -881,8 +881,8 @@ TEST(SingleAndDoubleText, ReadBackAndNothingShorterDoes) {
   for (int i = 0; i < Samples(200000) && failures < 10; ++i) {
     const auto double_bits = random();
     const auto single_bits = static_cast<std::uint32_t>(random());
-    const double d = std::bit_cast<double>(double_bits);
-    const float f = std::bit_cast<float>(single_bits);
+    const auto d = std::bit_cast<double>(double_bits);
+    const auto f = std::bit_cast<float>(single_bits);
     if (std::isfinite(d)) {
       const std::string text = DoubleText(d);
       bool good = std::bit_cast<std::uint64_t>(ParseDouble(text)) == double_bits;

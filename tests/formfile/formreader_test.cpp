@@ -108,7 +108,7 @@ std::vector<std::string> Events(const std::string& bytes, bool read_values = tru
                          (read_values ? Describe(reader.Value()) : "..."));
         break;
       case FormEvent::EndOfObject:
-        events.push_back("end");
+        events.emplace_back("end");
         break;
       case FormEvent::EndOfForm:
         break;

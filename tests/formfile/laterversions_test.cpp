@@ -530,7 +530,7 @@ TEST(LaterVersions, ExactNumbers) {
     const char* name;
     std::string value;  // tag and payload
     std::string usual, exact;
-    std::string back = "";  // with exact numbers, when not the value itself
+    std::string back{};  // with exact numbers, when not the value itself
   } rows[] = {
       {"1.5", "05 00 00 00 00 00 00 00 C0 FF 3F", "1.5", "1.5"},
       {"100, whole", "05 00 00 00 00 00 00 00 C8 05 40", "100", "100.0"},

@@ -436,7 +436,7 @@ TEST(ParseFloat, MatchesNativeArithmetic) {
   auto digits = [&](unsigned count) {
     std::string text;
     const char* alphabet = below(3) == 0 ? "09" : "0123456789";
-    const unsigned size = static_cast<unsigned>(std::strlen(alphabet));
+    const auto size = static_cast<unsigned>(std::strlen(alphabet));
     for (unsigned k = 0; k < count; ++k) text += alphabet[below(size)];
     return text;
   };

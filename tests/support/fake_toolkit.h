@@ -234,7 +234,7 @@ class FakeToolkit : public vormflip::TToolkit {
       done();
       return;
     }
-    background.push_back({std::move(work), std::move(done)});
+    background.emplace_back(std::move(work), std::move(done));
   }
   // Finishes the background work held back first; whether there was any.
   bool FinishBackground() {

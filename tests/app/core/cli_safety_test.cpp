@@ -92,9 +92,9 @@ TEST_F(CommandLineSafetyTest, OnlyTextPassesThroughToText) {
 TEST_F(CommandLineSafetyTest, SeveralAtOnceKnowAFileByAnySpelling) {
   fs::create_directory(ts::FsPath(At("sub")));
   std::vector<std::string> paths = {"x.txt", "./x.txt", "sub/../x.txt", "x.txt.dfm", "./x.txt.dfm"};
-  if (ts::MakeSymbolicLink("x.txt", At("link.txt"))) paths.push_back("link.txt");
+  if (ts::MakeSymbolicLink("x.txt", At("link.txt"))) paths.emplace_back("link.txt");
 #ifdef _WIN32
-  paths.push_back("X.TXT");  // letter case tells no names apart there
+  paths.emplace_back("X.TXT");  // letter case tells no names apart there
 #endif
   std::string written[2];
   for (int run = 0; run < 2; ++run) {

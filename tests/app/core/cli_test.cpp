@@ -1,7 +1,7 @@
 // The vormflip program's command-line mode, run as a user would run it.
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX, not in <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,7 +33,6 @@ using testing_support::FsPath;
 using testing_support::ProgramOptions;
 using testing_support::ProgramResult;
 using testing_support::ReadFile;
-using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 using testing_support::kProgram;
@@ -94,7 +93,7 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
     args.push_back(row.name);
     expected += row.line + "\n";
   }
-  args.push_back("missing.dfm");
+  args.emplace_back("missing.dfm");
   expected += "missing.dfm: conversie niet geslaagd (Bestand niet gevonden).\n";
 
   const ProgramResult result = Run(args);
@@ -143,8 +142,8 @@ TEST_F(CommandLineTest, SeveralAtOnceAsOneAfterAnother) {
   paths.insert(paths.begin() + 1, "F0.txt");
   paths.insert(paths.begin() + 3, "F0.txt.dfm");
   paths.insert(paths.begin() + 9, "F1.dfm.txt");
-  paths.push_back("F2.dfm.txt");
-  paths.push_back("missing.dfm");
+  paths.emplace_back("F2.dfm.txt");
+  paths.emplace_back("missing.dfm");
   std::map<std::string, std::string> written[2];
   std::string lines[2], errors[2];
   int status[2] = {};

@@ -28,7 +28,6 @@ using testing_support::FakeLabel;
 using testing_support::FakeRichEdit;
 using testing_support::FakeWindow;
 using testing_support::Replaced;
-using testing_support::ResourceOf;
 using testing_support::StoredOf;
 
 std::string TestFormText(const std::string& form_extra = "", const std::string& label_extra = "") {
@@ -71,9 +70,9 @@ struct TestForm {
     published.Field("Memo", Memo);
     published.Field("Button", Button);
     published.Field("Other", Other);
-    published.Method("Created", [this] { calls.push_back("Created"); });
-    published.Method("Shown", [this] { calls.push_back("Shown"); });
-    published.Method("Clicked", [this] { calls.push_back("Clicked"); });
+    published.Method("Created", [this] { calls.emplace_back("Created"); });
+    published.Method("Shown", [this] { calls.emplace_back("Shown"); });
+    published.Method("Clicked", [this] { calls.emplace_back("Clicked"); });
     FakeFormPort port(window, published);
     settings = BuildForm(StoredOf(text), published, port);
     tab_order = port.tab_order;

@@ -49,7 +49,7 @@ class MainFormTest : public testing::Test {
   std::string Log() { return dynamic_cast<FakeRichEdit&>(*report_->Editor).Text(); }
 
   std::string File(const std::string& name, const std::string& content) {
-    const std::string path = folder_ / name;
+    std::string path = folder_ / name;
     fs::create_directories(fs::path(path).parent_path());
     WriteFile(path, content);
     return path;

@@ -22,7 +22,6 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using testing_support::ResourceOf;
-using testing_support::StoredOf;
 
 // A form with one property of the given value.
 TStoredProperty PropertyOf(const std::string& value) {
@@ -63,10 +62,10 @@ void Emit(formfile::TWriter& writer, const TStoredObject& object) {
   writer.EmitName(object.name);
   for (const TStoredProperty& p : object.properties) {
     writer.EmitName(p.name);
-    if (auto* n = std::get_if<std::int32_t>(&p.value)) writer.EmitInteger(*n);
-    if (auto* i = std::get_if<TStoredIdent>(&p.value)) writer.EmitIdentifier(i->word);
-    if (auto* s = std::get_if<std::string>(&p.value)) writer.EmitString(*s);
-    if (auto* set = std::get_if<TStoredSet>(&p.value)) {
+    if (const auto* n = std::get_if<std::int32_t>(&p.value)) writer.EmitInteger(*n);
+    if (const auto* i = std::get_if<TStoredIdent>(&p.value)) writer.EmitIdentifier(i->word);
+    if (const auto* s = std::get_if<std::string>(&p.value)) writer.EmitString(*s);
+    if (const auto* set = std::get_if<TStoredSet>(&p.value)) {
       writer.EmitTag(formfile::ValueTag::Set);
       for (const auto& element : *set) writer.EmitName(element);
       writer.EmitName("");

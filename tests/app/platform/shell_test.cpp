@@ -27,8 +27,8 @@ TEST(SplitCommandLine, PiecesOfAWindowsCommandLine) {
       {"", {}},
       {" \t ", {}},
       // Quoted stretches: spaces belong to the piece, the quotes do not.
-      {"prog \"C:\\Program Files\\My Forms\\Main.dfm\"",
-       {"prog", "C:\\Program Files\\My Forms\\Main.dfm"}},
+      {R"(prog "C:\Program Files\My Forms\Main.dfm")",
+       {"prog", R"(C:\Program Files\My Forms\Main.dfm)"}},
       {"prog a\"b c\"d", {"prog", "ab cd"}},
       {"\"my prog.exe\" x", {"my prog.exe", "x"}},
       {"prog x\"\"", {"prog", "x"}},
@@ -39,11 +39,11 @@ TEST(SplitCommandLine, PiecesOfAWindowsCommandLine) {
       // A pair of quotes at the start of a piece is skipped, again and again.
       {"prog \"\" x", {"prog", "x"}},
       {"prog \"\"x", {"prog", "x"}},
-      {"prog \"\"\"\"", {"prog"}},
-      {"prog \"\"\"x y\"", {"prog", "x y"}},
+      {R"(prog """")", {"prog"}},
+      {R"(prog """x y")", {"prog", "x y"}},
       {"\"\" prog", {"prog"}},
       // A backslash is an ordinary byte: no escapes.
-      {"prog a\\\"b c\" d", {"prog", "a\\b c", "d"}},
+      {R"(prog a\"b c" d)", {"prog", "a\\b c", "d"}},
       {"prog C:\\dir\\ x", {"prog", "C:\\dir\\", "x"}},
       // Bytes above 127 are no separators; the text ends at a NUL.
       {"prog \xE9t\xE9\xA0x", {"prog", "\xE9t\xE9\xA0x"}},

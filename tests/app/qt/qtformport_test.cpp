@@ -32,7 +32,6 @@ using testing_support::As;
 using testing_support::NextTabStop;
 using testing_support::QtDesktop;
 using testing_support::Replaced;
-using testing_support::ResourceOf;
 using testing_support::StoredOf;
 
 // A form with one control of each kind, its fields and its handlers.
@@ -45,8 +44,8 @@ class TTestForm {
     published.Field("Button", button_);
     TApplication& application = desktop.application;
     published.Method("Created", application.AtBoundary([this] { Created(); }));
-    published.Method("Shown", application.AtBoundary([this] { calls.push_back("Shown"); }));
-    published.Method("Clicked", application.AtBoundary([this] { calls.push_back("Clicked"); }));
+    published.Method("Shown", application.AtBoundary([this] { calls.emplace_back("Shown"); }));
+    published.Method("Clicked", application.AtBoundary([this] { calls.emplace_back("Clicked"); }));
     published.Method("Fails",
                      application.AtBoundary([] { throw std::runtime_error("handler failed"); }));
     CreateForm(desktop.toolkit, StoredOf(text), published, {}, window_);

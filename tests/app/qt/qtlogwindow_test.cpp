@@ -109,7 +109,7 @@ TEST_F(ReportFormTest, TheStoredSettingsAsTheWidgetsShowThem) {
   EXPECT_EQ(editor.toPlainText(), QString());
 
   for (TButton* control : {form_.ClearBtn, form_.CloseBtn}) {
-    TQtButton& button = As<TQtButton>(control);
+    auto& button = As<TQtButton>(control);
     const TStoredObject& settings = *stored.Child(button.objectName().toStdString());
     SCOPED_TRACE(settings.name);
     EXPECT_EQ(button.geometry(),
@@ -279,13 +279,13 @@ TEST_F(ReportFormTest, EnterPressesTheFocusedButton) {
     SCOPED_TRACE(row.key);
     form_.ReportResult("a.dfm", true, "");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
-    TQtButton& clear = As<TQtButton>(form_.ClearBtn);
+    auto& clear = As<TQtButton>(form_.ClearBtn);
     clear.setFocus();
     QTest::keyClick(&clear, row.key, row.modifiers);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text().empty(); }));
     EXPECT_TRUE(Window().isVisible());
 
-    TQtButton& close = As<TQtButton>(form_.CloseBtn);
+    auto& close = As<TQtButton>(form_.CloseBtn);
     close.setFocus();
     QTest::keyClick(&close, row.key, row.modifiers);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Window().isVisible(); }));

@@ -108,7 +108,7 @@ TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
 
   TLabel* const labels[] = {form.Label1, form.Label2, form.Label3, form.Label4};
   for (TLabel* control : labels) {
-    TQtLabel& label = As<TQtLabel>(control);
+    auto& label = As<TQtLabel>(control);
     const TStoredObject& settings = *stored_.Child(label.objectName().toStdString());
     SCOPED_TRACE(settings.name);
     EXPECT_EQ(label.geometry(),
@@ -127,7 +127,7 @@ TEST_F(QtMainWindowTest, TheStoredSettingsAsTheWidgetsShowThem) {
   window.show();
   EXPECT_TRUE(window.acceptDrops());
   for (TLabel* control : labels) {
-    TQtLabel& label = As<TQtLabel>(control);
+    auto& label = As<TQtLabel>(control);
     EXPECT_EQ(label.geometry(), QRect(2, label.y(), client.width() - 4, label.height()));
   }
   EXPECT_EQ(As<TQtLabel>(form.Label4).text(), QStringLiteral("DFM naar TXT en vice versa"));
