@@ -31,7 +31,7 @@ struct TBatchWork {
   std::function<TOutcome(std::size_t index)> convert;
   std::function<std::string(std::size_t index)> output_of;
 };
-void RunBatchWork(const std::vector<std::string>& paths, int jobs, const TBatchWork& work,
+void RunBatchWork(const std::vector<std::string>& paths, int jobs, const TBatchWork& job,
                   const std::function<void(std::size_t index, const TOutcome&)>& report);
 
 }  // namespace vormflip

@@ -705,7 +705,7 @@ TEST_P(ReplacingFileStreamTest, ReplacesNoOtherThanItsSource) {
 TEST_F(FileStreamTest, OpenReadRegularTakesOnlyARegularFileByItsOwnName) {
   const std::string form = folder_ / "Main.dfm";
   WriteFile(form, "form");
-  TFileStream(form, TFileStream::Mode::OpenReadRegular);  // opens
+  const TFileStream opened(form, TFileStream::Mode::OpenReadRegular);  // opens, no throw
   std::vector<std::string> refused = {folder_ / "Forms.dfm"};
   std::filesystem::create_directory(testing_support::FsPath(refused.back()));
   if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Link.dfm"))

@@ -174,7 +174,7 @@ TEST_F(CodeBaseTest, EachModeOverATree) {
     // Each from the tree as it was.
     for (const auto& [path, bytes] : before) ts::WriteFile(At(path), bytes);
     for (const auto& [path, bytes] : Contents(folder_.Path()))
-      if (before.count(path) == 0) fs::remove(ts::FsPath(At(path)));
+      if (!before.contains(path)) fs::remove(ts::FsPath(At(path)));
 
     const ts::ProgramResult result = Run(row.args);
     EXPECT_EQ(result.out, row.out);
