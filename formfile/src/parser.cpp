@@ -301,7 +301,10 @@ void TParser::ScanWideRest() {
       MoveQuotedRun(end);
       const std::string_view run(reinterpret_cast<const char*>(buffer + start), end - start);
       if (!utf8_text_) {
-        for (const char c : run) wide_text_.push_back(static_cast<unsigned char>(c));
+        // Each byte a unit, into room made at once.
+        const std::size_t have = wide_text_.size();
+        wide_text_.resize(have + run.size());
+        for (std::size_t k = 0; k < run.size(); ++k) wide_text_[have + k] = buffer[start + k];
       } else if (AppendUtf16FromUtf8(run, wide_text_) != kValidText) {
         Fail(messages::kInvalidUtf8);
       }
