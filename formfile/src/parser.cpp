@@ -11,6 +11,7 @@
 #include "namechars.h"
 #include "numbertext.h"
 #include "unicodetext.h"
+#include "workblocks.h"
 
 namespace formfile {
 
@@ -43,9 +44,12 @@ constexpr std::array<TokenStart, 256> kTokenStarts = [] {
 
 TParser::TParser(TStream& input, bool later)
     : input_(input),
-      buffer_(new std::uint8_t[kBufferSize + kWordSlack]()),
+      buffer_(TakeWorkBlock(kBufferSize + kWordSlack)),
       later_(later),
       max_char_code_(later ? 0xFFFF : 0xFF) {
+  // A kept block holds the bytes of an earlier text; the scan begins on a
+  // clean one, whose first byte is the stop mark.
+  std::memset(buffer_.get(), 0, kBufferSize + kWordSlack);
   // The buffer starts empty: its first byte is a stop mark, so the first
   // PassBlanks goes straight to the first refill.
   try {
