@@ -302,6 +302,16 @@ void MixPanel(TWriter& writer, std::uint32_t& counter, const Properties& propert
   writer.EmitEndMarker();
 }
 
+// A control without children: its class, its name and its properties.
+void Control(TWriter& writer, const char* class_name, const std::string& name, std::uint32_t n,
+             Values values = Values::Classic) {
+  writer.EmitName(class_name);
+  writer.EmitName(name);
+  ControlProperties(writer, n, values);
+  writer.EmitEndMarker();
+  writer.EmitEndMarker();
+}
+
 // A panel holding eight controls and, down to `depth`, two panels of its own;
 // of later versions, a frame (an inline object).
 void Panel(TWriter& writer, std::uint32_t& counter, int depth, Values values) {
@@ -312,11 +322,8 @@ void Panel(TWriter& writer, std::uint32_t& counter, int depth, Values values) {
   writer.EmitEndMarker();
   for (int i = 0; i < 8; ++i) {
     ++counter;
-    writer.EmitName(counter % 3 == 0 ? "TEdit" : "TLabel");
-    writer.EmitName("Control" + std::to_string(counter));
-    ControlProperties(writer, counter, values);
-    writer.EmitEndMarker();
-    writer.EmitEndMarker();
+    Control(writer, counter % 3 == 0 ? "TEdit" : "TLabel", "Control" + std::to_string(counter),
+            counter, values);
   }
   if (depth > 0) {
     Panel(writer, counter, depth - 1, values);
@@ -393,11 +400,7 @@ void SmallForm(const std::string& path, std::uint32_t n) {
     std::uint32_t counter = n * 16;
     for (int i = 0; i < 6; ++i) {
       ++counter;
-      writer.EmitName(i % 2 == 0 ? "TLabel" : "TEdit");
-      writer.EmitName("Control" + std::to_string(i + 1));
-      ControlProperties(writer, counter);
-      writer.EmitEndMarker();
-      writer.EmitEndMarker();
+      Control(writer, i % 2 == 0 ? "TLabel" : "TEdit", "Control" + std::to_string(i + 1), counter);
     }
     writer.EmitEndMarker();
     writer.Release();
@@ -434,11 +437,8 @@ void SizedForm(const std::string& path, std::uint32_t n, std::size_t size) {
     // one of its size.
     while (file.Position() + 200 < static_cast<std::int64_t>(size)) {
       ++counter;
-      writer.EmitName(counter % 2 == 0 ? "TLabel" : "TEdit");
-      writer.EmitName("Control" + std::to_string(counter));
-      ControlProperties(writer, counter);
-      writer.EmitEndMarker();
-      writer.EmitEndMarker();
+      Control(writer, counter % 2 == 0 ? "TLabel" : "TEdit", "Control" + std::to_string(counter),
+              counter);
     }
     writer.EmitEndMarker();
     writer.Release();
