@@ -96,6 +96,13 @@ add_test(NAME console_check_wine
                  ${PROJECT_SOURCE_DIR}/examples/MainForm.dfm)
 set_tests_properties(console_check_wine PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
+# Wildcards at the command prompt, which the program expands itself.
+add_test(NAME wildcard_check_wine
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/app/win32/wildcard_check_wine.sh ${vormflip_wine_run}
+                 $<TARGET_FILE:vormflip> $<TARGET_FILE:vormflip_console>
+                 ${PROJECT_SOURCE_DIR}/examples/MainForm.dfm)
+set_tests_properties(wildcard_check_wine PROPERTIES TIMEOUT 120)
+
 # The installer under Wine: installed into the build's prefix, used (the
 # verb, Send To, the console), replaced by an installer of the next version,
 # and removed. It changes the prefix for every program (PATH, Explorer's

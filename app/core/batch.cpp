@@ -14,9 +14,9 @@ namespace vormflip {
 
 namespace {
 
-TOutcome Convert(const std::string& path, const TSystemSettings& settings) {
+TOutcome Convert(const TBatchWork& work, std::size_t index) {
   try {
-    return ConvertPath(path, settings, TCaught::Everything);
+    return work.convert(index);
   } catch (const std::exception& error) {
     return TOutcome::Failed(error.what());
   }
@@ -36,25 +36,24 @@ std::string Name(char kind, const std::string& what) {
 // entry and its output's (however they are spelled), and the file its input
 // is (whatever its name: a link, a second hard link). Where nothing is known
 // of the input's entry, its spelling, letter for letter.
-std::vector<std::string> FilesOf(const std::string& path, const formfile::LeadBytes& lead_bytes,
+std::vector<std::string> FilesOf(const std::string& path, const std::string& output,
                                  std::unordered_map<std::string, std::string>& folders) {
   std::vector<std::string> names = {Name('e', EntryIdentity(path, folders)),
                                     Name('f', FileIdentity(path))};
   if (names[0].empty()) names[0] = Name('p', path);
-  if (const std::string output = OutputPathOf(path, lead_bytes); !output.empty())
-    names.push_back(Name('e', EntryIdentity(output, folders)));
+  if (!output.empty()) names.push_back(Name('e', EntryIdentity(output, folders)));
   return names;
 }
 
 // For each path, the earlier paths it must wait for: the last one before it
 // that uses any of its files (which waits for the ones before it in turn).
 std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string>& paths,
-                                                   const formfile::LeadBytes& lead_bytes) {
+                                                   const TBatchWork& work) {
   std::vector<std::vector<std::size_t>> before(paths.size());
   std::unordered_map<std::string, std::size_t> last_user;
   std::unordered_map<std::string, std::string> folders;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    for (const std::string& name : FilesOf(paths[i], lead_bytes, folders)) {
+    for (const std::string& name : FilesOf(paths[i], work.output_of(i), folders)) {
       if (name.empty()) continue;
       const auto [entry, added] = last_user.try_emplace(name, i);
       if (!added && entry->second != i) {
@@ -70,13 +69,20 @@ std::vector<std::vector<std::size_t>> Predecessors(const std::vector<std::string
 
 void ConvertBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings,
                   const std::function<void(std::size_t index, const TOutcome&)>& report) {
+  const TBatchWork work = {
+      [&](std::size_t index) { return ConvertPath(paths[index], settings, TCaught::Everything); },
+      [&](std::size_t index) { return OutputPathOf(paths[index], settings.path_lead_bytes); }};
+  RunBatchWork(paths, jobs, work, report);
+}
+
+void RunBatchWork(const std::vector<std::string>& paths, int jobs, const TBatchWork& job,
+                  const std::function<void(std::size_t index, const TOutcome&)>& report) {
   const auto workers = std::min(static_cast<std::size_t>(std::max(jobs, 1)), paths.size());
   if (workers <= 1) {
-    for (std::size_t i = 0; i < paths.size(); ++i) report(i, Convert(paths[i], settings));
+    for (std::size_t i = 0; i < paths.size(); ++i) report(i, Convert(job, i));
     return;
   }
-  const std::vector<std::vector<std::size_t>> before =
-      Predecessors(paths, settings.path_lead_bytes);
+  const std::vector<std::vector<std::size_t>> before = Predecessors(paths, job);
   std::vector<TOutcome> outcomes(paths.size());
   std::vector<char> done(paths.size(), 0);
   std::mutex mutex;                  // guards outcomes, done and reported
@@ -97,7 +103,7 @@ void ConvertBatch(const std::vector<std::string>& paths, int jobs, const TSystem
                              [&](std::size_t j) { return done[j] != 0; });
         });
       }
-      TOutcome outcome = Convert(paths[i], settings);
+      TOutcome outcome = Convert(job, i);
       {
         const std::lock_guard lock(mutex);
         outcomes[i] = std::move(outcome);

@@ -24,4 +24,14 @@ namespace vormflip {
 void ConvertBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings,
                   const std::function<void(std::size_t index, const TOutcome&)>& report);
 
+// The same with another conversion of each path (`convert`, given the index;
+// its failures outside the stream family become the outcome as above), whose
+// output is at `output_of` (the path's index; empty for none).
+struct TBatchWork {
+  std::function<TOutcome(std::size_t index)> convert;
+  std::function<std::string(std::size_t index)> output_of;
+};
+void RunBatchWork(const std::vector<std::string>& paths, int jobs, const TBatchWork& work,
+                  const std::function<void(std::size_t index, const TOutcome&)>& report);
+
 }  // namespace vormflip

@@ -5,8 +5,13 @@
 
 #include "app/core/batch.h"
 #include "app/core/diagnosis.h"
+#include "app/core/directed.h"
+#include "app/core/dispatch.h"
+#include "app/core/filelist.h"
+#include "app/core/formshape.h"
 #include "app/core/outcome.h"
 #include "app/core/pipeinput.h"
+#include "app/core/progress.h"
 #include "app/core/resultline.h"
 #include "app/platform/console.h"
 #include "app/platform/system.h"
@@ -26,23 +31,36 @@ constexpr std::string_view kUsage =
     "       vormflip --to-text FILE            the text form of a form resource file, on stdout\n"
     "       vormflip --to-dfm FILE             the form resource file of a text form, on stdout\n"
     "       vormflip --textconv FILE           --to-text for git's diff, never failing on a form\n"
+    "       vormflip --to-text|--to-dfm [-r] [--in-place|--check] [OPTION...] [--] PATH...\n"
+    "                                          converts by content in one direction, a line per "
+    "file\n"
     "       vormflip --help | --version\n"
     "\n"
     "PATH ending in .dfm (any letter case) becomes PATH.txt; PATH ending in .txt becomes "
     "PATH.dfm.\n"
     "--batch -j N converts N files at once (1 when not given); the lines keep the PATHs' order.\n"
-    "--encoding classic|wide|utf8 (with --batch, --to-dfm): the tags text forms become; classic,\n"
-    "  the default, for every reader; wide and utf8 as later versions write (Unicode strings,\n"
-    "  Null, Single, Currency, Date and Int64 values, positions as written), utf8 with every\n"
-    "  string outside ASCII as UTF-8.\n"
-    "--exact-numbers (with --batch, --to-text, --to-dfm, --textconv): floats without loss: to\n"
-    "  text with the digits that give back their value (up to 21, not 15; whole ones as 100.0),\n"
-    "  to a form rounded once to the nearest value.\n"
+    "--encoding classic|wide|utf8 (with --batch, --to-dfm, and over files): the tags text forms\n"
+    "  become; classic, the default, for every reader; wide and utf8 as later versions write\n"
+    "  (Unicode strings, Null, Single, Currency, Date and Int64 values, positions as written),\n"
+    "  utf8 with every string outside ASCII as UTF-8.\n"
+    "--exact-numbers (with --batch, --to-text, --to-dfm, --textconv, and over files): floats\n"
+    "  without loss: to text with the digits that give back their value (up to 21, not 15;\n"
+    "  whole ones as 100.0), to a form rounded once to the nearest value.\n"
     "These options go before the paths.\n"
     "FILE may be - for standard input. --to-text writes a FILE that is text through unchanged,\n"
     "and --to-dfm one that is a form resource file, so that both can serve as a git filter.\n"
     "--textconv ends a form that stops converting with a line that says why, and exits 0.\n"
-    "Exit status: 0 when everything converted, 1 when something failed, 2 for a usage error.\n";
+    "\n"
+    "-r, --recursive  walk the folders among the PATHs for their .dfm files (by name order;\n"
+    "                 links are not followed, pipes and devices skipped); --batch takes it too\n"
+    "--in-place       put each result under the file's own name once it is complete\n"
+    "--check          convert nothing; report forms in the other shape and those that do not\n"
+    "                 convert (--check alone is --to-text --check)\n"
+    "--quiet          print only failures      --progress  progress and summary off a terminal\n"
+    "With --to-text a form resource file is converted and a text form skipped; --to-dfm the\n"
+    "other way round. Without --in-place the result goes to FILE.txt or FILE.dfm. -j N as above.\n"
+    "Exit status: 0 when everything converted (or passed), 1 when something failed (or a check\n"
+    "found something), 2 for a usage error.\n";
 
 // Standard output that did not take all that was written to it: a failure
 // like any other, which the status shows.
@@ -52,22 +70,74 @@ int OutputFailed() {
   return kExitFailure;
 }
 
-int RunBatch(const std::vector<std::string>& paths, int jobs, const TSystemSettings& settings) {
+// --batch and the directed work over files and folders: a line per file on
+// standard output (with --quiet only for failures), where a conversion
+// stopped on standard error, and with progress and a summary where they are
+// wanted.
+int RunFiles(const TCommandLine& command, const TSystemSettings& settings) {
+  const TFileList list = ListFiles(command.paths, command.recursive, settings.path_lead_bytes);
+  for (const std::string& folder : list.empty_folders)
+    WriteError(EscapeControlBytes("vormflip: " + folder + ": no .dfm file in it") + "\n");
+  std::vector<std::string> paths;
+  paths.reserve(list.items.size());
+  for (const TFileItem& item : list.items) paths.push_back(item.path);
+
+  const bool directed = command.mode == TCommandLine::Mode::Directed;
+  TDirectedJob job;
+  job.direction = command.to_text ? TDirection::ToText : TDirection::ToDfm;
+  job.action = command.check      ? TAction::Check
+               : command.in_place ? TAction::InPlace
+                                  : TAction::Beside;
+  const TBatchWork work = {[&](std::size_t index) {
+                             const TFileItem& item = list.items[index];
+                             if (item.outcome) return *item.outcome;
+                             if (!directed)
+                               return ConvertPath(item.path, settings, TCaught::Everything,
+                                                  item.walked
+                                                      ? formfile::TFileStream::Mode::OpenReadRegular
+                                                      : formfile::TFileStream::Mode::OpenRead);
+                             if (!IsExistingFile(item.path))
+                               return TOutcome::Refused(TOutcomeKind::NotFound);
+                             TDirectedJob this_job = job;
+                             this_job.walked = item.walked;
+                             return ConvertDirected(item.path, this_job, settings.options);
+                           },
+                           [&](std::size_t index) {
+                             const TFileItem& item = list.items[index];
+                             if (item.outcome) return std::string();
+                             return directed ? DirectedOutputPath(item.path, job)
+                                             : OutputPathOf(item.path, settings.path_lead_bytes);
+                           }};
+
   const bool colours = OutputTakesColours();
-  bool all_succeeded = true;
+  const bool told = !command.quiet && (command.progress || ErrorIsTerminal());
+  const TLineWords words = command.check ? TLineWords::Check : TLineWords::Conversion;
+  TProgress progress(paths.size(), told);
+  TTally tally;
   bool output_taken = true;
-  // A bad text form does not stop a batch here: its line carries the message.
-  ConvertBatch(paths, jobs, settings, [&](std::size_t index, const TOutcome& outcome) {
+  // A bad text form does not stop the run: its line carries the message.
+  RunBatchWork(paths, command.jobs, work, [&](std::size_t index, const TOutcome& outcome) {
     const std::string& path = paths[index];
-    output_taken = WriteOutput(CommandLineResultLine(path, outcome, colours)) && output_taken;
-    // A conversion that stopped somewhere in the file also says where, on
-    // standard error, so that the lines above stay as the log shows them;
-    // with what the conversion raised, without the log's words.
-    if (outcome.place.Known()) WriteError(FailureLine(path, outcome));
-    all_succeeded = all_succeeded && outcome.Succeeded();
+    tally.Count(outcome);
+    const bool failed = !outcome.Succeeded() && outcome.kind != TOutcomeKind::Skipped;
+    if (!command.quiet || failed) {
+      progress.Clear();
+      output_taken =
+          WriteOutput(CommandLineResultLine(path, outcome, colours, words)) && output_taken;
+      // A conversion that stopped somewhere in the file also says where, on
+      // standard error, so that the lines above stay as the log shows them;
+      // with what the conversion raised, without the log's words. So does a
+      // folder named without -r.
+      if (outcome.place.Known() ||
+          (outcome.kind == TOutcomeKind::NotFound && !outcome.message.empty()))
+        WriteError(FailureLine(path, outcome));
+    }
+    progress.Update(index + 1, tally);
   });
+  progress.Clear();
+  if (told) WriteError(SummaryLine(tally, command.check));
   if (!output_taken) return OutputFailed();
-  return all_succeeded ? kExitSuccess : kExitFailure;
+  return tally.failed == 0 ? kExitSuccess : kExitFailure;
 }
 
 // The input of --to-text, --to-dfm and --textconv: a file kept from others
@@ -93,22 +163,6 @@ TInput OpenInput(const std::string& file) {
   if (file == "-" || input.stream->Position() < 0)
     input.stream = std::make_unique<TPipeInput>(std::move(input.stream));
   return input;
-}
-
-// What the first bytes of an input say it is.
-enum class TStart { FormResource, LikeFormResource, Other };
-
-TStart StartOf(formfile::TStream& input) {
-  unsigned char start[3] = {};
-  const std::size_t got = input.Read(start, sizeof start);
-  input.Seek(-static_cast<std::int64_t>(got), formfile::SeekOrigin::Current);
-  if (got == 3 && start[0] == 0xFF && start[1] == 0x0A && start[2] == 0x00)
-    return TStart::FormResource;
-  // A form resource file's mark, but not its header: damaged (its line ends
-  // converted, say), or cut short. No text starts so, but UTF-16 does.
-  if (got >= 1 && start[0] == 0xFF && !(got >= 2 && start[1] == 0xFE))
-    return TStart::LikeFormResource;
-  return TStart::Other;
 }
 
 // Copies the rest of the input to the output as it is.
@@ -265,7 +319,8 @@ int RunCommandLine(const TCommandLine& command, const TSystemSettings& system_se
     case TCommandLine::Mode::Desktop:
       break;  // not a command-line mode
     case TCommandLine::Mode::Batch:
-      return RunBatch(command.paths, command.jobs, settings);
+    case TCommandLine::Mode::Directed:
+      return RunFiles(command, settings);
     case TCommandLine::Mode::ToText:
       return RunConversion(command.paths.front(), true, settings.options);
     case TCommandLine::Mode::ToDfm:

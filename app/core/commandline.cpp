@@ -70,6 +70,18 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       jobs_given = true;
       continue;
     }
+    if (argument == "-r" || argument == "--recursive") {
+      command.recursive = true;
+      continue;
+    }
+    if (argument == "--in-place" || argument == "--check" || argument == "--quiet" ||
+        argument == "--progress") {
+      (argument == "--in-place" ? command.in_place
+       : argument == "--check"  ? command.check
+       : argument == "--quiet"  ? command.quiet
+                                : command.progress) = true;
+      continue;
+    }
     if (argument == "--encoding" || argument.starts_with("--encoding=")) {
       const bool separate = argument == "--encoding";
       if (separate && i + 1 == arguments.size()) return Usage("--encoding needs an encoding");
@@ -96,15 +108,33 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     mode_given = true;
   }
   command.paths.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
-  if (jobs_given && command.mode != TCommandLine::Mode::Batch) return Usage("-j goes with --batch");
+  const bool walk_options = command.recursive || command.quiet || command.progress;
+  const bool directed_options = command.in_place || command.check;
+  if (command.check && !mode_given) command.mode = TCommandLine::Mode::ToText;
+  const bool to_text_or_dfm =
+      command.mode == TCommandLine::Mode::ToText || command.mode == TCommandLine::Mode::ToDfm;
+  if (to_text_or_dfm && (walk_options || directed_options)) {
+    command.to_text = command.mode == TCommandLine::Mode::ToText;
+    command.mode = TCommandLine::Mode::Directed;
+  }
+  if (command.in_place && command.check) return Usage("--in-place and --check exclude each other");
+  if (directed_options && command.mode != TCommandLine::Mode::Directed)
+    return Usage("--in-place and --check go with --to-text or --to-dfm");
+  if ((walk_options || jobs_given) && command.mode != TCommandLine::Mode::Batch &&
+      command.mode != TCommandLine::Mode::Directed)
+    return Usage(walk_options ? "-r, --quiet and --progress go with --batch, --to-text or --to-dfm"
+                              : "-j goes with --batch, or --to-text and --to-dfm over files");
   if (conversion_option_given && command.mode != TCommandLine::Mode::Batch &&
       command.mode != TCommandLine::Mode::ToText && command.mode != TCommandLine::Mode::ToDfm &&
-      command.mode != TCommandLine::Mode::TextConv)
+      command.mode != TCommandLine::Mode::TextConv && command.mode != TCommandLine::Mode::Directed)
     return Usage(
         "--encoding and --exact-numbers go with --batch, --to-text, --to-dfm and --textconv");
   switch (command.mode) {
     case TCommandLine::Mode::Batch:
       if (command.paths.empty()) return Usage("--batch needs at least one path");
+      break;
+    case TCommandLine::Mode::Directed:
+      if (command.paths.empty()) return Usage("--to-text and --to-dfm need at least one path");
       break;
     case TCommandLine::Mode::ToText:
     case TCommandLine::Mode::ToDfm:

@@ -28,12 +28,13 @@ bool Catches(TCaught caught, const formfile::Exception& error) {
 // The output takes the place of an earlier file of its name only when the
 // conversion succeeds: a failed one leaves that file as it was and adds none.
 TOutcome ConvertWith(const std::string& path, const char* suffix, TConversion convert,
-                     const formfile::TConvertOptions& options, TCaught caught) {
+                     const formfile::TConvertOptions& options, TCaught caught,
+                     TFileStream::Mode input_mode) {
   try {
     // Declared so that they are released input first, on every path, also
     // while an error outside the stream family passes on.
     std::optional<TReplacingFileStream> output;
-    TFileStream input(path, TFileStream::Mode::OpenRead);
+    TFileStream input(path, input_mode);
     try {
       // Made from the input: never the input itself through a link, and
       // open to nobody the input keeps out.
@@ -73,22 +74,25 @@ std::string OutputPathOf(const std::string& path, const formfile::LeadBytes& lea
   return {};
 }
 
-TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings, TCaught caught) {
+TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings, TCaught caught,
+                     TFileStream::Mode input) {
   if (!IsExistingFile(path)) return TOutcome::Refused(TOutcomeKind::NotFound);
   const std::string_view extension = ExtensionOf(path, settings.path_lead_bytes);
-  if (formfile::SameText(extension, ".DFM")) return ConvertToText(path, settings.options, caught);
-  if (formfile::SameText(extension, ".TXT")) return ConvertToDfm(path, settings.options, caught);
+  if (formfile::SameText(extension, ".DFM"))
+    return ConvertToText(path, settings.options, caught, input);
+  if (formfile::SameText(extension, ".TXT"))
+    return ConvertToDfm(path, settings.options, caught, input);
   return TOutcome::Refused(TOutcomeKind::NotAForm);
 }
 
 TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options,
-                       TCaught caught) {
-  return ConvertWith(path, ".txt", formfile::ResourceToText, options, caught);
+                       TCaught caught, TFileStream::Mode input) {
+  return ConvertWith(path, ".txt", formfile::ResourceToText, options, caught, input);
 }
 
 TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options,
-                      TCaught caught) {
-  return ConvertWith(path, ".dfm", formfile::TextToResource, options, caught);
+                      TCaught caught, TFileStream::Mode input) {
+  return ConvertWith(path, ".dfm", formfile::TextToResource, options, caught, input);
 }
 
 }  // namespace vormflip

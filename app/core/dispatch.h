@@ -10,6 +10,7 @@
 #include "app/platform/system.h"
 #include "formfile/options.h"
 #include "formfile/settings.h"
+#include "formfile/stream.h"
 
 namespace vormflip {
 
@@ -34,8 +35,11 @@ std::string OutputPathOf(const std::string& path, const formfile::LeadBytes& lea
 // a text form (".TXT") to a form resource file, with the settings' options.
 // Errors that `caught` leaves out (outside the stream family, by default)
 // leave at once, without an outcome.
+// `input` is how the input is opened: OpenReadRegular for a name found by
+// walking a folder.
 TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings,
-                     TCaught caught = TCaught::StreamFamily);
+                     TCaught caught = TCaught::StreamFamily,
+                     formfile::TFileStream::Mode input = formfile::TFileStream::Mode::OpenRead);
 
 // Form resource file -> path + ".txt"; text form -> path + ".dfm". Both files
 // are kept from others while they are converted, and the output replaces an
@@ -43,8 +47,10 @@ TOutcome ConvertPath(const std::string& path, const TSystemSettings& settings,
 // that `caught` takes in becomes the outcome, with the hint of the damage
 // (diagnosis.h) where the conversion stopped inside the input.
 TOutcome ConvertToText(const std::string& path, const formfile::TConvertOptions& options,
-                       TCaught caught = TCaught::StreamFamily);
+                       TCaught caught = TCaught::StreamFamily,
+                       formfile::TFileStream::Mode input = formfile::TFileStream::Mode::OpenRead);
 TOutcome ConvertToDfm(const std::string& path, const formfile::TConvertOptions& options,
-                      TCaught caught = TCaught::StreamFamily);
+                      TCaught caught = TCaught::StreamFamily,
+                      formfile::TFileStream::Mode input = formfile::TFileStream::Mode::OpenRead);
 
 }  // namespace vormflip

@@ -19,11 +19,14 @@ enum class TOutcomeKind : std::uint8_t {
   NotAForm,     // an extension of neither kind
   StreamError,  // a failure of the stream family: opening, creating, reading, writing
   OtherError,   // any other failure (a bad text form), where the caller has it caught
+  // Of the command line's conversions in one direction, not of the window:
+  Skipped,     // left alone, as the message says (already in the wanted shape)
+  WrongShape,  // a check found a form in the shape it should not have, as the message says
 };
 
 struct TOutcome {
   TOutcomeKind kind = TOutcomeKind::Converted;
-  std::string message;            // the failure's own message, for the last two kinds
+  std::string message;            // the failure's own message; what a note says
   formfile::TFailurePlace place;  // where in the input the conversion stopped, when known
   std::string hint;               // what the damage is and what to do (diagnosis.h), or empty
 
@@ -32,6 +35,10 @@ struct TOutcome {
 
   static TOutcome Converted() { return {}; }
   static TOutcome Refused(TOutcomeKind kind) { return {kind, {}, {}, {}}; }
+  // Skipped or WrongShape, with the words that say why.
+  static TOutcome Noted(TOutcomeKind kind, std::string why) {
+    return {kind, std::move(why), {}, {}};
+  }
   // A failure raised by the conversion or its files, of the kind its class
   // makes it.
   static TOutcome Failed(const formfile::Exception& error, std::string hint = {}) {

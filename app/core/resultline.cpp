@@ -13,6 +13,8 @@ std::string ReasonText(const TOutcome& outcome) {
     case TOutcomeKind::StreamError:
       return std::string(kStreamingError) + outcome.message;
     case TOutcomeKind::OtherError:
+    case TOutcomeKind::Skipped:
+    case TOutcomeKind::WrongShape:
       break;
   }
   return outcome.message;
@@ -44,9 +46,17 @@ std::string EscapeControlBytes(std::string_view text) {
   return escaped;
 }
 
-std::string CommandLineResultLine(const std::string& path, const TOutcome& outcome, bool colours) {
+std::string CommandLineResultLine(const std::string& path, const TOutcome& outcome, bool colours,
+                                  TLineWords words) {
+  std::vector<TLinePiece> pieces;
+  if (outcome.kind == TOutcomeKind::Skipped) {
+    pieces = {{path + ": overgeslagen (" + outcome.message + ").", PieceColour::Default}};
+  } else {
+    pieces = ResultLinePieces(path, outcome.Succeeded(), ReasonText(outcome));
+    if (words == TLineWords::Check) pieces[1].text.replace(0, 9, "controle");  // "conversie"
+  }
   std::string line;
-  for (const TLinePiece& piece : ResultLinePieces(path, outcome.Succeeded(), ReasonText(outcome))) {
+  for (const TLinePiece& piece : pieces) {
     const char* start = piece.colour == PieceColour::Green ? "\x1b[32m"
                         : piece.colour == PieceColour::Red ? "\x1b[31m"
                                                            : nullptr;

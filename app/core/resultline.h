@@ -40,9 +40,15 @@ std::vector<TLinePiece> ResultLinePieces(const std::string& path, bool success,
 // terminal sequence; all other bytes go out as they are.
 std::string EscapeControlBytes(std::string_view text);
 
+// The words of a result line: "conversie" for a conversion, "controle" for
+// a check.
+enum class TLineWords { Conversion, Check };
+
 // The result line on standard output, with its line end; with `colours`,
-// green and red as in the log window (ANSI sequences).
-std::string CommandLineResultLine(const std::string& path, const TOutcome& outcome, bool colours);
+// green and red as in the log window (ANSI sequences). A skipped file reads
+// "PATH: overgeslagen (WHY).", without colours.
+std::string CommandLineResultLine(const std::string& path, const TOutcome& outcome, bool colours,
+                                  TLineWords words = TLineWords::Conversion);
 
 // What standard error says about a failed file, with its line end:
 //   vormflip: PATH: at byte N: MESSAGE       for a form resource file

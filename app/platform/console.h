@@ -37,6 +37,10 @@ bool WriteError(std::string_view text);
 // unset or empty.
 bool OutputTakesColours();
 
+// Whether standard error is a terminal (on Windows a console), where a
+// progress line can be written over.
+bool ErrorIsTerminal();
+
 // Standard input and output as they are, for bytes: nothing translates line
 // ends or characters.
 formfile::FileHandle StandardInputHandle();

@@ -38,6 +38,8 @@ bool OutputTakesColours() {
   return ::isatty(STDOUT_FILENO) == 1 && (no_color == nullptr || *no_color == '\0');
 }
 
+bool ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 formfile::FileHandle StandardInputHandle() { return STDIN_FILENO; }
 formfile::FileHandle StandardOutputHandle() { return STDOUT_FILENO; }
 

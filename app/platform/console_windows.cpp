@@ -74,6 +74,12 @@ bool OutputTakesColours() {
          ::SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
+bool ErrorIsTerminal() {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return IsValid(error) && ::GetConsoleMode(error, &mode);
+}
+
 formfile::FileHandle StandardInputHandle() { return ::GetStdHandle(STD_INPUT_HANDLE); }
 formfile::FileHandle StandardOutputHandle() { return ::GetStdHandle(STD_OUTPUT_HANDLE); }
 

@@ -27,6 +27,13 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 // outside A to Z are kept, so a name in a multi-byte encoding stays intact.
 std::string ApplicationTitle(std::string_view executable_path);
 
+// Whether a file name matches a pattern of Windows' command prompt: "*"
+// stands for any run of characters, "?" for any one character (a UTF-8
+// sequence counts as one), the letters a to z match either case, and every
+// other character only itself.
+//   Main.DFM matches *.dfm and M?in.*; Main.dfm.txt does not match *.dfm
+bool MatchesWildcard(std::string_view name, std::string_view pattern);
+
 // The show states the starter of a process can ask for.
 inline constexpr int kShowMaximized = 3;
 inline constexpr int kShowMinNoActive = 7;

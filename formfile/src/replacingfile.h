@@ -15,9 +15,10 @@ namespace formfile {
 using TPendingReplacementPtr = std::unique_ptr<TPendingReplacement, TPendingReplacementDeleter>;
 
 // Checks the name against the rules of TReplacingFileStream (with `source`,
-// or kNoHandle), opens the new file and sets `handle` to it; nullptr when the
-// name does not allow it, with `handle` left as it was.
-TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source,
+// or kNoHandle; with `of_source`, the name must be the source itself), opens
+// the new file and sets `handle` to it; nullptr when the name does not allow
+// it, with `handle` left as it was.
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source, bool of_source,
                                         FileHandle& handle);
 
 // Puts the new file under its name in one step; false when it cannot, with

@@ -234,10 +234,11 @@ TFileStream::~TFileStream() {
 
 // ---------------------------------------------------------------- replacing file
 
-TReplacingFileStream::TReplacingFileStream(const std::string& path, FileHandle source)
+TReplacingFileStream::TReplacingFileStream(const std::string& path, FileHandle source,
+                                           Replaces replaces)
     : TBufferedHandleStream(kNoHandle),
       path_(path),
-      pending_(BeginReplacement(path, source, handle_)) {
+      pending_(BeginReplacement(path, source, replaces == Replaces::Source, handle_)) {
   if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
 }
 

@@ -70,11 +70,15 @@ bool SameDiskFile(FileHandle first, FileHandle second) {
 
 bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
   const bool create = mode == TFileStream::Mode::Create;
-  const int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  const bool regular = mode == TFileStream::Mode::OpenReadRegular;
+  int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+  // Never through a link at the name, and never waiting for a pipe's writer.
+  if (regular) flags |= O_NOFOLLOW | O_NONBLOCK;
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return false;
   struct stat info {};
   bool usable = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (usable && regular) usable = S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0;
   if (usable && create && (info.st_mode & 0222) == 0) usable = false;  // read-only
   if (usable && ::flock(fd, LOCK_EX | LOCK_NB) != 0) usable = false;   // held elsewhere
   if (usable && create && S_ISREG(info.st_mode) && info.st_size != 0 && ::ftruncate(fd, 0) != 0)
@@ -160,7 +164,7 @@ int OpenToReplace(const std::string& path, const struct stat& info) {
 
 }  // namespace
 
-TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source,
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source, bool of_source,
                                         FileHandle& handle) {
   TPendingReplacementPtr pending(new TPendingReplacement);  // closes what it holds on a refusal
   TPendingReplacement& p = *pending;
@@ -172,7 +176,18 @@ TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle sour
   if (have_source) allowed = 0700 | (source_info.st_mode & 0077);
   // The name itself, never what a link there leads to.
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) {
+  if (of_source) {
+    // The source itself, by its own name; its own lock keeps it from others,
+    // and stays with the copy of its handle until the new file is in place.
+    if (!have_source || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        !SameFile(info, source_info) || (info.st_mode & 0222) == 0 ||
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+      return nullptr;
+    p.taken = true;
+    p.replaced = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+    if (p.replaced < 0) return nullptr;
+    p.mode = info.st_mode & 0777;
+  } else if (::lstat(path.c_str(), &info) == 0) {
     p.taken = true;
     if (S_ISLNK(info.st_mode)) {
       // A link is replaced, not followed; but one that leads to the source

@@ -92,10 +92,25 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
   // ourselves, through any link, fails the same way, since sharing belongs to
   // the file and not to the name. A folder cannot be opened without a flag
   // for it.
+  // A regular file only: a link (a reparse point) is opened as itself, and
+  // refused below with a device or a pipe.
+  const bool regular = mode == TFileStream::Mode::OpenReadRegular;
   const HANDLE file =
       ::CreateFileW(name->c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, 0, nullptr,
-                    create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    create ? OPEN_ALWAYS : OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | (regular ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  if (regular) {
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool usable = ::GetFileType(file) == FILE_TYPE_DISK &&
+                        ::GetFileInformationByHandle(file, &information) &&
+                        (information.dwFileAttributes &
+                         (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    if (!usable) {
+      ::CloseHandle(file);
+      return false;
+    }
+  }
   if (create) {
     // Truncated only now that it is ours. A read-only file is refused here
     // too, which the open does only for a user without the right to write
@@ -167,21 +182,39 @@ bool LeadsTo(const std::wstring& name, HANDLE source) {
 
 }  // namespace
 
-TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source,
+TPendingReplacementPtr BeginReplacement(const std::string& path, FileHandle source, bool of_source,
                                         FileHandle& handle) {
   const std::optional<std::wstring> name = WidePath(path);
   if (!name) return nullptr;
   TPendingReplacementPtr pending(new TPendingReplacement);  // closes what it holds on a refusal
   TPendingReplacement& p = *pending;
   p.target = *name;
+  if (of_source) {
+    // The source itself, by its own name (no link), kept from others by the
+    // source's own open, which shares nothing; it passes its attributes on.
+    BY_HANDLE_FILE_INFORMATION information;
+    const DWORD named = ::GetFileAttributesW(name->c_str());
+    if (source == kNoHandle || named == INVALID_FILE_ATTRIBUTES ||
+        (named & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY |
+                  FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        !LeadsTo(*name, source) || !::GetFileInformationByHandle(source, &information))
+      return nullptr;
+    p.attributes =
+        information.dwFileAttributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (p.attributes == 0) p.attributes = FILE_ATTRIBUTE_NORMAL;
+  }
   // What has the name now, kept from writers from here on: the name itself,
   // so that a link (a reparse point) is opened as the link, not followed. A
   // file that somebody holds without sharing (our own input, by whatever
   // name) cannot be opened, and is refused.
-  p.replaced =
-      ::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileReplacing, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (p.replaced == INVALID_HANDLE_VALUE) {
+  if (!of_source)
+    p.replaced =
+        ::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareWhileReplacing, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (of_source) {
+    // Nothing more to open: the source holds the name's file.
+  } else if (p.replaced == INVALID_HANDLE_VALUE) {
     // Held, read-only, a folder, no such folder.
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
   } else {

@@ -12,21 +12,7 @@
 # FORM_RESOURCE is the form resource file of the text form FORM_TEXT.
 set -euo pipefail
 program=$1 form_text=$2 form_resource=$3
-command -v git >/dev/null || { echo "skipped: git is not installed (scripts/setup installs it)" >&2; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/vormflip-git-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-# The recipes call vormflip by name, as on a machine where it is installed.
-PATH="$(cd "$(dirname "$program")" && pwd):$PATH"
-export PATH HOME=$work GIT_CONFIG_GLOBAL=$work/gitconfig GIT_CONFIG_NOSYSTEM=1
-git config --global user.name Tester
-git config --global user.email tester@example.com
-git config --global init.defaultBranch main
-git config --global advice.detachedHead false
+source "$(dirname "$0")/git_sandbox.sh"
 
 # FILE with the root's property NAME set to VALUE, kept binary.
 set_property() {

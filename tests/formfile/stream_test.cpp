@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formfile/errors.h"
@@ -636,6 +638,87 @@ TEST_P(ReplacingFileStreamTest, TheFileToReplaceIsHeldMeanwhile) {
   TReplacingFileStream first(output);
   EXPECT_THROW(TReplacingFileStream second(output), EFCreateError);
   EXPECT_THROW(TFileStream(output, TFileStream::Mode::OpenRead), EFOpenError);
+}
+
+// Converted in place: the new file takes the place of the open input itself
+// under its own name, only on commit, keeping its permission bits; until
+// then the input stays as it was and is held from others.
+TEST_P(ReplacingFileStreamTest, ReplacesItsOwnSourceInPlace) {
+  const std::string form = folder_ / "Main.dfm";
+  WriteFile(form, "binary form");
+#ifndef _WIN32
+  ASSERT_EQ(::chmod(form.c_str(), 0640), 0);
+#endif
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit);
+    std::optional<TFileStream> in(std::in_place, form, TFileStream::Mode::OpenRead);
+    TReplacingFileStream out(form, in->Handle(), TReplacingFileStream::Replaces::Source);
+    out.WriteBuffer("text form", 9);
+    out.Flush();
+    in.reset();  // Windows replaces no file that is open without sharing
+    EXPECT_EQ(ReadFile(form), "binary form");
+#ifndef _WIN32
+    // Still held, through the new file's copy of the input's handle.
+    EXPECT_THROW(TFileStream(form, TFileStream::Mode::OpenRead), EFOpenError);
+#endif
+    if (commit) out.Commit();
+  }
+  EXPECT_EQ(ReadFile(form), "text form");
+  EXPECT_EQ(Listing(folder_.Path()), std::vector<std::string>{"Main.dfm"});
+#ifndef _WIN32
+  struct stat info {};
+  ASSERT_EQ(::stat(form.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
+}
+
+// Only the source by its own name is replaced so: not another file, not a
+// link to the source, not a source that may not be written, and nothing
+// without a source.
+TEST_P(ReplacingFileStreamTest, ReplacesNoOtherThanItsSource) {
+  const std::string form = folder_ / "Main.dfm";
+  const std::string other = folder_ / "Other.dfm";
+  const std::string read_only = folder_ / "ReadOnly.dfm";
+  for (const std::string& name : {form, other, read_only}) WriteFile(name, "form");
+  std::filesystem::permissions(testing_support::FsPath(read_only),
+                               std::filesystem::perms::owner_read);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {form, other}, {read_only, read_only}};  // {source, name}
+  if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Link.dfm"))
+    cases.emplace_back(form, folder_ / "Link.dfm");
+  const auto before = Listing(folder_.Path());
+  for (const auto& [source, name] : cases) {
+    SCOPED_TRACE(name);
+    TFileStream in(source, TFileStream::Mode::OpenRead);
+    EXPECT_THROW(TReplacingFileStream(name, in.Handle(), TReplacingFileStream::Replaces::Source),
+                 EFCreateError);
+  }
+  EXPECT_THROW(TReplacingFileStream(form, kNoHandle, TReplacingFileStream::Replaces::Source),
+               EFCreateError);
+  EXPECT_EQ(Listing(folder_.Path()), before);
+  for (const std::string& name : {form, other, read_only}) EXPECT_EQ(ReadFile(name), "form");
+}
+
+// A name found in a folder that others write to is opened only as a regular
+// file under that name: a link there, a folder, and a pipe (without waiting
+// for a writer) are refused.
+TEST_F(FileStreamTest, OpenReadRegularTakesOnlyARegularFileByItsOwnName) {
+  const std::string form = folder_ / "Main.dfm";
+  WriteFile(form, "form");
+  TFileStream(form, TFileStream::Mode::OpenReadRegular);  // opens
+  std::vector<std::string> refused = {folder_ / "Forms.dfm"};
+  std::filesystem::create_directory(testing_support::FsPath(refused.back()));
+  if (testing_support::MakeSymbolicLink("Main.dfm", folder_ / "Link.dfm"))
+    refused.push_back(folder_ / "Link.dfm");
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((folder_ / "Pipe.dfm").c_str(), 0666), 0);
+  refused.push_back(folder_ / "Pipe.dfm");
+#endif
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT([&] { TFileStream in(name, TFileStream::Mode::OpenReadRegular); },
+                ThrowsMessage<EFOpenError>(StrEq("Cannot open file " + name)));
+  }
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ class TBufferedHandleStream : public THandleStream {
 // advisory lock (flock) is taken without waiting.
 //   OpenRead: an existing file, for reading only; failures raise EFOpenError
 //     "Cannot open file %s".
+//   OpenReadRegular: as OpenRead, but only a regular file under its own
+//     name: a symbolic link at the name (on Windows any reparse point), a
+//     folder, a pipe, a socket or a device is refused, without waiting for a
+//     pipe's writer. For names found by walking a folder that others can
+//     write to.
 //   Create: created, or truncated once it is kept from others, for reading
 //     and writing; failures raise EFCreateError "Cannot create file %s".
 //     Because the file is kept before it is truncated, a name that leads to a
@@ -192,7 +197,7 @@ class TBufferedHandleStream : public THandleStream {
 // per block.
 class TFileStream : public TBufferedHandleStream {
  public:
-  enum class Mode { OpenRead, Create };
+  enum class Mode { OpenRead, OpenReadRegular, Create };
 
   TFileStream(const std::string& path, Mode mode);
   ~TFileStream() override;
@@ -242,11 +247,20 @@ struct TPendingReplacementDeleter {
 // but not written. A new file's access there follows its folder's rules,
 // which the source does not narrow.
 //
+// With Replaces::Source the new file is to take the place of `source`
+// itself, converted in place: the name must be that file under its own name
+// (not a link to it), a regular file that may be written, and the source's
+// own lock keeps it from others. On Windows, where the source is open without
+// sharing, the source must be closed before Commit.
+//
 // It is written in large blocks as TBufferedHandleStream says; Commit sends
 // what is still held first.
 class TReplacingFileStream : public TBufferedHandleStream {
  public:
-  explicit TReplacingFileStream(const std::string& path, FileHandle source = kNoHandle);
+  enum class Replaces { Other, Source };
+
+  explicit TReplacingFileStream(const std::string& path, FileHandle source = kNoHandle,
+                                Replaces replaces = Replaces::Other);
   ~TReplacingFileStream() override;
 
   // Puts the file written so far under the path. EWriteError "Stream write

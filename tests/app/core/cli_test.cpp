@@ -99,8 +99,10 @@ TEST_F(CommandLineTest, NamingAndOutcomes) {
 
   const ProgramResult result = Run(args);
   EXPECT_EQ(result.out, expected);
-  // The two whose conversion stopped inside the file also say where.
+  // The two whose conversion stopped inside the file also say where, and
+  // the folder says what -r would do.
   EXPECT_EQ(result.err,
+            "vormflip: Forms.dfm: a folder; -r converts the forms in it\n"
             "vormflip: Text.dfm: at byte 0: Invalid stream format\n"
             "vormflip: Bad.txt: line 2: Invalid property value on line 2\n");
   EXPECT_EQ(result.status, 1);
@@ -473,6 +475,13 @@ TEST_F(CommandLineTest, EncodingAndExactNumbers) {
   EXPECT_EQ(Run({"--encoding=utf8", "--to-dfm", "-"}, WithInput(text)).out, resource(utf8));
   EXPECT_EQ(Run({"--batch", "-j", "2", "--encoding", "utf8", "W.txt", "W.txt"}).status, 0);
   EXPECT_EQ(ReadFile(At("W.txt.dfm")), resource(utf8));
+  // Over files, in place: the text form becomes a form of the chosen tags,
+  // and the classic encoding refuses it, leaving it as it was.
+  WriteFile(At("P.dfm"), text);
+  EXPECT_EQ(Run({"--to-dfm", "--in-place", "P.dfm"}).status, 1);
+  EXPECT_EQ(ReadFile(At("P.dfm")), text);
+  EXPECT_EQ(Run({"--to-dfm", "--in-place", "--encoding", "wide", "P.dfm"}).status, 0);
+  EXPECT_EQ(ReadFile(At("P.dfm")), resource(wide));
   // Later tags always convert to text, in every mode.
   EXPECT_EQ(Run({"--to-text", "W.txt.dfm"}).out, text);
   EXPECT_EQ(Run({"--textconv", "W.txt.dfm"}).out, text);
@@ -485,6 +494,9 @@ TEST_F(CommandLineTest, EncodingAndExactNumbers) {
     EXPECT_EQ(Run({mode, "--exact-numbers", "Third.dfm"}).out,
               "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
   }
+  WriteFile(At("Third2.dfm"), resource(third));
+  EXPECT_EQ(Run({"--to-text", "--in-place", "--exact-numbers", "Third2.dfm"}).status, 0);
+  EXPECT_EQ(ReadFile(At("Third2.dfm")), "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
   EXPECT_EQ(Run({"--exact-numbers", "--batch", "Third.dfm"}).status, 0);
   EXPECT_EQ(ReadFile(At("Third.dfm.txt")), "object A\r\n  X = 0.33333333333333333334\r\nend\r\n");
   // Back with exact numbers: the Extended of the double 1846.7916666666667,

@@ -80,6 +80,36 @@ TEST(ApplicationTitle, FromTheExecutablesName) {
 }
 
 #ifndef _WIN32
+// Windows' wildcards, which the program expands itself there.
+TEST(MatchesWildcard, AsTheCommandPromptMatches) {
+  struct Row {
+    const char* name;
+    const char* pattern;
+    bool matches;
+  };
+  const Row rows[] = {
+      {"Main.dfm", "*.dfm", true},
+      {"MAIN.DFM", "*.dfm", true},
+      {"Main.dfm.txt", "*.dfm", false},
+      {"Main.dfmx", "*.dfm", false},
+      {".dfm", "*.dfm", true},
+      {"Main.dfm", "M?in.*", true},
+      {"Mn.dfm", "M?n.dfm", false},
+      {"M\xC3\xA9n.dfm", "M?n.dfm", true},  // one character of two bytes
+      {"Main.dfm", "*", true},
+      {"", "*", true},
+      {"Main.dfm", "*a*f*", true},
+      {"Main.dfm", "*x*", false},
+      {"\xC3\xA9t\xC3\xA9.dfm", "\xC3\xA9*", true},
+      {"\xC3\x89t\xC3\xA9.dfm", "\xC3\xA9*", false},  // only a to z in either case
+      {"abc", "abc?", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " ~ " + row.pattern);
+    EXPECT_EQ(MatchesWildcard(row.name, row.pattern), row.matches);
+  }
+}
+
 TEST(StartupShowState, ALinuxProcessIsStartedWithoutOne) {
   EXPECT_EQ(StartupShowState(), kShowDefault);
 }

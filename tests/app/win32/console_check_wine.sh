@@ -22,7 +22,8 @@ fail() {
 cp "$form" "$work/Main.dfm"
 cp "$form" "$work/$(printf '\xc3\xa9t\xc3\xa9.dfm')"
 
-# The program on a terminal; what the terminal received, with Wine's own
+# The program on a terminal (its lines, then the summary that a terminal
+# gets); what the terminal received, with Wine's own
 # cursor sequences and the terminal's CR LF line ends taken out.
 on_console() {  # PROGRAM ENVIRONMENT...
   local program=$1
@@ -34,10 +35,10 @@ on_console() {  # PROGRAM ENVIRONMENT...
 
 for program in "$exe" "$com"; do
   coloured=$(on_console "$program")
-  expected=$'Main.dfm: \e[32mconversie geslaagd.\e[0m\n\xc3\xa9t\xc3\xa9.dfm: \e[32mconversie geslaagd.\e[0m\nnone.dfm: conversie \e[31mniet\e[0m geslaagd (\e[31mBestand niet gevonden\e[0m).'
+  expected=$'Main.dfm: \e[32mconversie geslaagd.\e[0m\n\xc3\xa9t\xc3\xa9.dfm: \e[32mconversie geslaagd.\e[0m\nnone.dfm: conversie \e[31mniet\e[0m geslaagd (\e[31mBestand niet gevonden\e[0m).\nvormflip: 2 converted, 0 skipped, 1 failed'
   [ "$coloured" = "$expected" ] || fail "$program on the console: $(printf '%q' "$coloured")"
   plain=$(on_console "$program" NO_COLOR=1)
-  expected=$'Main.dfm: conversie geslaagd.\n\xc3\xa9t\xc3\xa9.dfm: conversie geslaagd.\nnone.dfm: conversie niet geslaagd (Bestand niet gevonden).'
+  expected=$'Main.dfm: conversie geslaagd.\n\xc3\xa9t\xc3\xa9.dfm: conversie geslaagd.\nnone.dfm: conversie niet geslaagd (Bestand niet gevonden).\nvormflip: 2 converted, 0 skipped, 1 failed'
   [ "$plain" = "$expected" ] || fail "$program with NO_COLOR: $(printf '%q' "$plain")"
 done
 
