@@ -10,7 +10,18 @@
 //   makeform utf8     SIZE_MB FILE   them: frames (inline panels), captions in
 //                                    Cyrillic as WString (wide) or UTF8String
 //                                    (utf8) values, dates and singles
+//   makeform numbers  SIZE_MB FILE   small controls of other mixes: integers of
+//   makeform strings  SIZE_MB FILE   every width, floats and sets (numbers);
+//   makeform objects  SIZE_MB FILE   strings with apostrophes and control bytes,
+//                                    string lists and events (strings); many
+//                                    small objects in deep panels, with
+//                                    collections (objects)
 //   makeform forms    COUNT   DIR    COUNT small forms DIR/form00001.dfm ...
+//   makeform sized    SIZES   DIR    a form DIR/form00001.dfm ... of each size
+//                                    (bytes) in the file SIZES, one a line:
+//                                    dialogs of everyday controls, and from
+//                                    12 KB on a picture of half the size, as
+//                                    the large forms of real projects have
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +29,7 @@
 #include <cstring>
 #include <string>
 
+#include "formfile/errors.h"
 #include "formfile/stream.h"
 #include "numbertext.h"
 #include "resourceheader.h"
@@ -164,6 +176,142 @@ void ControlProperties(TWriter& writer, std::uint32_t n, Values values = Values:
   }
 }
 
+// The properties of a control of numbers: integers of every width, both
+// signs, floats and sets.
+void NumberProperties(TWriter& writer, std::uint32_t n) {
+  const auto value = static_cast<std::int32_t>(n);
+  const char* const names[] = {"Left", "Top", "Width", "Height", "TabOrder", "HelpContext"};
+  const std::int32_t values[] = {value % 100,         -(value % 120),
+                                 200 + value % 30000, -(value % 20000) - 200,
+                                 value * 7919,        -value * 104729};
+  for (int k = 0; k < 6; ++k) {
+    writer.EmitName(names[k]);
+    writer.EmitInteger(values[k]);
+  }
+  writer.EmitName("Font.Height");
+  writer.EmitInteger(-11 - value % 5);
+  writer.EmitName("Color");
+  writer.EmitInteger(value * 65599 & 0xFFFFFF);
+  writer.EmitName("Anchors");
+  writer.EmitTag(ValueTag::Set);
+  writer.EmitName("akLeft");
+  writer.EmitName("akTop");
+  if (n % 2 == 0) writer.EmitName("akRight");
+  writer.EmitName("");
+  writer.EmitName("Font.Style");
+  writer.EmitTag(ValueTag::Set);
+  if (n % 3 == 0) writer.EmitName("fsBold");
+  writer.EmitName("");
+  writer.EmitName("Increment");
+  writer.EmitFloat(formfile::ParseFloat("0." + std::to_string(n % 89 + 1)));
+  writer.EmitName("MaxValue");
+  // Never a whole value (see ControlProperties).
+  writer.EmitFloat(formfile::ParseFloat(std::to_string(n) + ".0625E-" + std::to_string(n % 30)));
+  writer.EmitName("Scale");
+  writer.EmitFloat(formfile::ParseFloat("-" + std::to_string(n % 1000) + ".125"));
+}
+
+// The properties of a control of strings: apostrophes, control bytes, bytes
+// above 127, a string list, identifiers and events.
+void StringProperties(TWriter& writer, std::uint32_t n) {
+  const std::string number = std::to_string(n);
+  writer.EmitName("Caption");
+  writer.EmitString("Don't press '" + number + "' twice");
+  writer.EmitName("Hint");
+  writer.EmitString("Line one\r\n\tline two of " + number + "\x01 caf\xE9's end");
+  writer.EmitName("Text");
+  writer.EmitString(n % 4 == 0 ? std::string() : "Value " + number);
+  writer.EmitName("PasswordChar");
+  writer.EmitString(n % 2 == 0 ? "*" : "#");
+  writer.EmitName("DataField");
+  writer.EmitString("FIELD_" + number);
+  writer.EmitName("Lines.Strings");
+  writer.EmitListStart();
+  for (int k = 0; k < 6; ++k) {
+    writer.EmitString(k == 2   ? std::string()
+                      : k == 3 ? "It's line " + std::to_string(k) + "\t(tabbed)"
+                               : "Line " + std::to_string(k) + " of the memo " + number);
+  }
+  writer.EmitEndMarker();
+  writer.EmitName("Cursor");
+  writer.EmitIdentifier("crHandPoint");
+  writer.EmitName("OnChange");
+  writer.EmitIdentifier("Edit" + std::to_string(n % 40) + "Change");
+  writer.EmitName("OnKeyPress");
+  writer.EmitIdentifier("EditKeyPress");
+}
+
+// A tree of small objects with few properties each, and collections:
+// panels `depth` deep, each holding four buttons and a grid with columns.
+void ObjectTree(TWriter& writer, std::uint32_t& counter, int depth) {
+  writer.EmitName("TPanel");
+  writer.EmitName("Panel" + std::to_string(++counter));
+  writer.EmitName("Align");
+  writer.EmitIdentifier("alTop");
+  writer.EmitName("BevelOuter");
+  writer.EmitIdentifier("bvNone");
+  writer.EmitEndMarker();
+  for (int i = 0; i < 4; ++i) {
+    ++counter;
+    writer.EmitName("TButton");
+    writer.EmitName("Button" + std::to_string(counter));
+    writer.EmitName("Left");
+    writer.EmitInteger(8 + 80 * i);
+    writer.EmitName("Top");
+    writer.EmitInteger(4);
+    writer.EmitName("OnClick");
+    writer.EmitIdentifier("ButtonClick");
+    writer.EmitEndMarker();
+    writer.EmitEndMarker();
+  }
+  writer.EmitName("TDBGrid");
+  writer.EmitName("Grid" + std::to_string(++counter));
+  writer.EmitName("Columns");
+  writer.EmitTag(ValueTag::Collection);
+  for (int k = 0; k < 4; ++k) {
+    writer.EmitListStart();
+    writer.EmitName("FieldName");
+    writer.EmitString("COLUMN_" + std::to_string(k));
+    writer.EmitName("Width");
+    writer.EmitInteger(64 + 8 * k);
+    writer.EmitName("Visible");
+    writer.EmitIdentifier(k == 3 ? "False" : "True");
+    writer.EmitEndMarker();
+  }
+  writer.EmitEndMarker();
+  writer.EmitEndMarker();
+  writer.EmitEndMarker();
+  if (depth > 0) ObjectTree(writer, counter, depth - 1);
+  writer.EmitEndMarker();
+}
+
+// A control of one of the other mixes, inside a panel of eight.
+template <typename Properties>
+void MixPanel(TWriter& writer, std::uint32_t& counter, const Properties& properties) {
+  writer.EmitName("TPanel");
+  writer.EmitName("Panel" + std::to_string(++counter));
+  writer.EmitEndMarker();
+  for (int i = 0; i < 8; ++i) {
+    ++counter;
+    writer.EmitName("TEdit");
+    writer.EmitName("Edit" + std::to_string(counter));
+    properties(writer, counter);
+    writer.EmitEndMarker();
+    writer.EmitEndMarker();
+  }
+  writer.EmitEndMarker();
+}
+
+// A control without children: its class, its name and its properties.
+void Control(TWriter& writer, const char* class_name, const std::string& name, std::uint32_t n,
+             Values values = Values::Classic) {
+  writer.EmitName(class_name);
+  writer.EmitName(name);
+  ControlProperties(writer, n, values);
+  writer.EmitEndMarker();
+  writer.EmitEndMarker();
+}
+
 // A panel holding eight controls and, down to `depth`, two panels of its own;
 // of later versions, a frame (an inline object).
 void Panel(TWriter& writer, std::uint32_t& counter, int depth, Values values) {
@@ -174,11 +322,8 @@ void Panel(TWriter& writer, std::uint32_t& counter, int depth, Values values) {
   writer.EmitEndMarker();
   for (int i = 0; i < 8; ++i) {
     ++counter;
-    writer.EmitName(counter % 3 == 0 ? "TEdit" : "TLabel");
-    writer.EmitName("Control" + std::to_string(counter));
-    ControlProperties(writer, counter, values);
-    writer.EmitEndMarker();
-    writer.EmitEndMarker();
+    Control(writer, counter % 3 == 0 ? "TEdit" : "TLabel", "Control" + std::to_string(counter),
+            counter, values);
   }
   if (depth > 0) {
     Panel(writer, counter, depth - 1, values);
@@ -191,6 +336,28 @@ void Controls(TWriter& writer, std::size_t total, TFileStream& file, Values valu
   std::uint32_t counter = 0;
   while (file.Position() < static_cast<std::int64_t>(total)) Panel(writer, counter, 2, values);
 }
+
+// Panels of one of the other mixes until the file holds `total` bytes.
+void Mix(TWriter& writer, std::size_t total, TFileStream& file, const std::string& kind) {
+  std::uint32_t counter = 0;
+  while (file.Position() < static_cast<std::int64_t>(total)) {
+    if (kind == "numbers") {
+      MixPanel(writer, counter, NumberProperties);
+    } else if (kind == "strings") {
+      MixPanel(writer, counter, StringProperties);
+    } else {
+      ObjectTree(writer, counter, 5);
+    }
+  }
+}
+
+// Takes bytes and keeps none.
+class TDiscard : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  std::size_t Write(const void*, std::size_t count) override { return count; }
+  std::int64_t Seek(std::int64_t, formfile::SeekOrigin) override { return -1; }
+};
 
 // Writes a form resource file whose root is "BigForm: TBigForm" with a caption,
 // and whose children `children` writes.
@@ -233,11 +400,45 @@ void SmallForm(const std::string& path, std::uint32_t n) {
     std::uint32_t counter = n * 16;
     for (int i = 0; i < 6; ++i) {
       ++counter;
-      writer.EmitName(i % 2 == 0 ? "TLabel" : "TEdit");
-      writer.EmitName("Control" + std::to_string(i + 1));
-      ControlProperties(writer, counter);
+      Control(writer, i % 2 == 0 ? "TLabel" : "TEdit", "Control" + std::to_string(i + 1), counter);
+    }
+    writer.EmitEndMarker();
+    writer.Release();
+  }
+  resource.Finish();
+}
+
+// A form of about `size` bytes: a dialog whose everyday controls fill it and,
+// from 12 KB on, whose first control is a picture of half its size.
+void SizedForm(const std::string& path, std::uint32_t n, std::size_t size) {
+  TFileStream file(path, TFileStream::Mode::Create);
+  formfile::TFormResourceStream resource(file);
+  {
+    // A small buffer, so that the file's position shows nearly all that
+    // was written.
+    TWriter writer(resource, 64);
+    writer.EmitSignature();
+    writer.EmitName("TDialog" + std::to_string(n));
+    writer.EmitName("Dialog" + std::to_string(n));
+    writer.EmitName("Caption");
+    writer.EmitString("Dialog number " + std::to_string(n));
+    writer.EmitEndMarker();
+    if (size >= 12 * 1024) {
+      TDiscard copy;
+      writer.EmitName("TImage");
+      writer.EmitName("Logo");
+      writer.EmitName("Picture.Data");
+      writer.EmitBinary([&](TStream& payload) { Picture(payload, copy, size / 2, n); });
       writer.EmitEndMarker();
       writer.EmitEndMarker();
+    }
+    std::uint32_t counter = n * 16;
+    // A control is 200 to 700 bytes: the form ends within about half of
+    // one of its size.
+    while (file.Position() + 200 < static_cast<std::int64_t>(size)) {
+      ++counter;
+      Control(writer, counter % 2 == 0 ? "TLabel" : "TEdit", "Control" + std::to_string(counter),
+              counter);
     }
     writer.EmitEndMarker();
     writer.Release();
@@ -251,7 +452,9 @@ int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr,
                  "usage: makeform picture|pictures|controls|wide|utf8 SIZE_MB FILE\n"
-                 "       makeform forms COUNT DIR\n");
+                 "       makeform numbers|strings|objects SIZE_MB FILE\n"
+                 "       makeform forms COUNT DIR\n"
+                 "       makeform sized SIZES DIR\n");
     return 2;
   }
   const std::string kind = argv[1];
@@ -272,6 +475,20 @@ int main(int argc, char** argv) {
       WriteForm(path, [&](TWriter& writer, TFileStream& file) {
         Controls(writer, amount * kMegabyte, file, values);
       });
+    } else if (kind == "numbers" || kind == "strings" || kind == "objects") {
+      WriteForm(path, [&](TWriter& writer, TFileStream& file) {
+        Mix(writer, amount * kMegabyte, file, kind);
+      });
+    } else if (kind == "sized") {
+      std::FILE* sizes = std::fopen(argv[2], "r");
+      if (sizes == nullptr) throw formfile::EFOpenError(std::string("Cannot open ") + argv[2]);
+      unsigned long size = 0;
+      for (std::uint32_t n = 1; std::fscanf(sizes, "%lu", &size) == 1; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/form%05u.dfm", n);
+        SizedForm(path + name, n, size);
+      }
+      std::fclose(sizes);
     } else if (kind == "forms") {
       for (std::uint32_t n = 1; n <= amount; ++n) {
         char name[32];

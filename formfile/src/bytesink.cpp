@@ -5,11 +5,12 @@
 #include <string>
 
 #include "formfile/errors.h"
+#include "workblocks.h"
 
 namespace formfile {
 
 TByteSink::TByteSink(TStream& output, std::size_t buffer_size)
-    : output_(output), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
+    : output_(output), buffer_(TakeWorkBlock(buffer_size)), capacity_(buffer_size) {}
 
 TByteSink::~TByteSink() {
   if (released_) return;

@@ -109,7 +109,7 @@ class TByteSink {
   void EmitPiece(const void* bytes, std::size_t count);
 
   TStream& output_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  TWorkBlock buffer_;  // from this thread's keep (workblocks.h)
   std::size_t capacity_;
   std::size_t used_ = 0;
   std::uint64_t handed_ = 0;  // bytes handed to the output so far

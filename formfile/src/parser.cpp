@@ -11,6 +11,7 @@
 #include "namechars.h"
 #include "numbertext.h"
 #include "unicodetext.h"
+#include "workblocks.h"
 
 namespace formfile {
 
@@ -43,9 +44,12 @@ constexpr std::array<TokenStart, 256> kTokenStarts = [] {
 
 TParser::TParser(TStream& input, bool later)
     : input_(input),
-      buffer_(new std::uint8_t[kBufferSize + kWordSlack]()),
+      buffer_(TakeWorkBlock(kBufferSize + kWordSlack)),
       later_(later),
       max_char_code_(later ? 0xFFFF : 0xFF) {
+  // A kept block holds the bytes of an earlier text; the scan begins on a
+  // clean one, whose first byte is the stop mark.
+  std::memset(buffer_.get(), 0, kBufferSize + kWordSlack);
   // The buffer starts empty: its first byte is a stop mark, so the first
   // PassBlanks goes straight to the first refill.
   try {
@@ -301,7 +305,10 @@ void TParser::ScanWideRest() {
       MoveQuotedRun(end);
       const std::string_view run(reinterpret_cast<const char*>(buffer + start), end - start);
       if (!utf8_text_) {
-        for (const char c : run) wide_text_.push_back(static_cast<unsigned char>(c));
+        // Each byte a unit, into room made at once.
+        const std::size_t have = wide_text_.size();
+        wide_text_.resize(have + run.size());
+        for (std::size_t k = 0; k < run.size(); ++k) wide_text_[have + k] = buffer[start + k];
       } else if (AppendUtf16FromUtf8(run, wide_text_) != kValidText) {
         Fail(messages::kInvalidUtf8);
       }

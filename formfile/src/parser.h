@@ -350,7 +350,7 @@ class TParser {
   void MoveQuotedRun(std::size_t& out);
 
   TStream& input_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  TWorkBlock buffer_;         // from this thread's keep (workblocks.h)
   std::size_t data_end_ = 0;  // end of the bytes read into the buffer
   std::size_t scan_end_ = 0;  // where the stop mark (a zero byte) stands
   std::uint8_t held_ = 0;     // the byte that the stop mark hides

@@ -8,6 +8,7 @@
 #include "formfile/errors.h"
 #include "littleendian.h"
 #include "unicodetext.h"
+#include "workblocks.h"
 
 namespace formfile {
 
@@ -20,7 +21,7 @@ constexpr std::size_t kStringPiece = 64 * 1024;
 }  // namespace
 
 TReader::TReader(TStream& input, std::size_t buffer_size)
-    : input_(input), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
+    : input_(input), buffer_(TakeWorkBlock(buffer_size)), capacity_(buffer_size) {}
 
 TReader::~TReader() { Release(); }
 

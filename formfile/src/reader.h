@@ -167,7 +167,7 @@ class TReader {
   void PlaceAt(Exception& error, std::size_t back) const;
 
   TStream& input_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  TWorkBlock buffer_;  // from this thread's keep (workblocks.h)
   std::size_t capacity_;
   std::size_t end_ = 0;       // valid bytes in the buffer
   std::size_t position_ = 0;  // next unconsumed byte

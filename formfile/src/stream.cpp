@@ -8,6 +8,7 @@
 #include "formfile/errors.h"
 #include "keptfile.h"
 #include "replacingfile.h"
+#include "workblocks.h"
 
 namespace formfile {
 
@@ -147,7 +148,7 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
       // A block that came short ended at the end of the file: no read more
       // until the position moves.
       if (at_end_) break;
-      if (!ahead_) ahead_.reset(new char[kReadAhead]);
+      if (!ahead_) ahead_ = TakeWorkBlock(kReadAhead);
       ahead_next_ = 0;
       ahead_end_ = THandleStream::Read(ahead_.get(), kReadAhead);
       at_end_ = ahead_end_ < kReadAhead;
@@ -172,7 +173,7 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
   if (write_failed_) return 0;
   if (count >= kWriteBehind) return SendHeld() ? THandleStream::Write(buffer, count) : 0;
   if (behind_used_ + count > kWriteBehind && !SendHeld()) return 0;
-  if (!behind_) behind_.reset(new char[kWriteBehind]);
+  if (!behind_) behind_ = TakeWorkBlock(kWriteBehind);
   std::memcpy(behind_.get() + behind_used_, buffer, count);
   behind_used_ += count;
   return count;

@@ -251,6 +251,9 @@ TEST(LaterVersions, BytesAboveAsciiAreLatin1Characters) {
   EXPECT_EQ(ValueBack(text, Encoding::Utf8), "14 06 00 00 00 C3 A9 C2 80 D0 9F");
   EXPECT_EQ(ValueBack(OnePropertyText("'\xE9'#128"), Encoding::Wide), "06 02 E9 80");
   EXPECT_EQ(ValueBack(OnePropertyText("'\xE9'#128"), Encoding::Utf8), "14 04 00 00 00 C3 A9 C2 80");
+  // The same in a quoted run after the code that made the string wide.
+  EXPECT_EQ(ValueBack(OnePropertyText("#1055'\xE9x'"), Encoding::Wide),
+            "12 03 00 00 00 1F 04 E9 00 78 00");
   // Joined by "+", the pieces before a wide one become wide too.
   EXPECT_EQ(ValueBack("object T\r\n  S = '\xE9' +\r\n    #1055 + 'a'\r\nend\r\n", Encoding::Wide),
             "12 03 00 00 00 E9 00 1F 04 61 00");

@@ -92,5 +92,43 @@ TEST(UnicodeText, UnpairedSurrogates) {
   }
 }
 
+// Long runs of ASCII go over in blocks: a character outside it, or a byte or
+// unit that is wrong, at every place before, across and after the blocks'
+// edges.
+TEST(UnicodeText, AnyPlaceInLongRunsOfAscii) {
+  const struct {
+    std::string utf8;
+    std::u16string units;
+  } characters[] = {
+      {"\xC3\xA9", u"\u00E9"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},
+  };
+  for (std::size_t at = 0; at <= 19; ++at) {
+    SCOPED_TRACE(at);
+    const std::string before(at, 'a');
+    const std::string after(19 - at, 'b');
+    const std::u16string units_before(at, u'a');
+    const std::u16string units_after(19 - at, u'b');
+    for (const auto& character : characters) {
+      SCOPED_TRACE(character.utf8);
+      const std::string utf8 = before + character.utf8 + after + character.utf8;
+      const std::u16string units = units_before + character.units + units_after + character.units;
+      std::u16string units_out = u">";
+      EXPECT_EQ(AppendUtf16FromUtf8(utf8, units_out), kValidText);
+      EXPECT_EQ(units_out, u">" + units);
+      std::string utf8_out = ">";
+      EXPECT_EQ(AppendUtf8FromUtf16(units, utf8_out), kValidText);
+      EXPECT_EQ(utf8_out, ">" + utf8);
+    }
+    std::u16string units_out;
+    EXPECT_EQ(AppendUtf16FromUtf8(before + "\xFF" + after, units_out), at);
+    EXPECT_EQ(units_out, units_before);
+    std::string utf8_out;
+    EXPECT_EQ(AppendUtf8FromUtf16(units_before + u'\xDC00' + units_after, utf8_out), at);
+    EXPECT_EQ(utf8_out, before);
+  }
+}
+
 }  // namespace
 }  // namespace formfile

@@ -11,6 +11,15 @@ namespace formfile {
 
 enum class SeekOrigin { Begin, Current, End };
 
+// A working buffer of the library's own (a file stream's blocks, a reader's
+// buffer): when let go, it goes back to the calling thread's keep of such
+// blocks, for its next conversion, or to the allocator when that keep is full.
+struct TWorkBlockReturn {
+  std::size_t size = 0;
+  void operator()(std::uint8_t* block) const noexcept;
+};
+using TWorkBlock = std::unique_ptr<std::uint8_t[], TWorkBlockReturn>;
+
 class TStream {
  public:
   TStream() = default;
@@ -153,11 +162,11 @@ class TBufferedHandleStream : public THandleStream {
   // short.
   bool SendHeld() noexcept;
 
-  std::unique_ptr<char[]> ahead_;
+  TWorkBlock ahead_;
   std::size_t ahead_end_ = 0;   // bytes read ahead into ahead_
   std::size_t ahead_next_ = 0;  // the next of them to deliver
   bool at_end_ = false;         // the last block came short: the end is reached
-  std::unique_ptr<char[]> behind_;
+  TWorkBlock behind_;
   std::size_t behind_used_ = 0;  // bytes held back in behind_
   bool write_failed_ = false;    // a block went out short: later writes fail
 };
