@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/core/discardingstream.h"
 #include "formfile/binarytotext.h"
 
 namespace vormflip {
@@ -33,14 +34,6 @@ constexpr std::string_view kLaterVersion =
     "not hold: convert it with --encoding utf8 (or --encoding wide)";
 constexpr std::string_view kUnpairedSurrogateHint =
     "UTF-8 cannot hold half of a surrogate pair: --encoding wide keeps it as it is";
-
-// A sink that takes every byte and keeps none.
-class TDiscardStream : public formfile::TStream {
- public:
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void*, std::size_t count) override { return count; }
-  std::int64_t Seek(std::int64_t, formfile::SeekOrigin) override { return 0; }
-};
 
 // Up to `count` bytes of the input from `offset` on; fewer where it ends,
 // none where it cannot move there.
@@ -72,7 +65,7 @@ bool LineEndsWereConverted(formfile::TStream& input, std::int64_t failed_at) {
   formfile::TMemoryStream form;
   form.WriteBuffer(restored.data(), restored.size());
   form.SetPosition(0);
-  TDiscardStream text;
+  TDiscardingStream text;
   try {
     formfile::ResourceToText(form, text);
   } catch (const formfile::Exception& error) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/core/diagnosis.h"
+#include "app/core/discardingstream.h"
 #include "app/core/formshape.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
@@ -15,36 +16,6 @@ namespace {
 
 using formfile::TFileStream;
 using formfile::TReplacingFileStream;
-
-// Takes what a check's conversion writes and keeps nothing of it, but moves
-// as a file would, for writers that come back to fill in a header.
-class TDiscardingStream : public formfile::TStream {
- public:
-  std::size_t Read(void*, std::size_t) override { return 0; }
-  std::size_t Write(const void*, std::size_t count) override {
-    position_ += static_cast<std::int64_t>(count);
-    if (position_ > size_) size_ = position_;
-    return count;
-  }
-  std::int64_t Seek(std::int64_t offset, formfile::SeekOrigin origin) override {
-    const std::int64_t base = origin == formfile::SeekOrigin::Begin     ? 0
-                              : origin == formfile::SeekOrigin::Current ? position_
-                                                                        : size_;
-    if (base + offset < 0) return -1;
-    position_ = base + offset;
-    return position_;
-  }
-  std::int64_t Size() override { return size_; }
-  void SetSize(std::int64_t size) override {
-    size_ = size;
-    if (position_ > size_) position_ = size_;
-  }
-  bool CanRewrite() override { return true; }
-
- private:
-  std::int64_t position_ = 0;
-  std::int64_t size_ = 0;
-};
 
 constexpr const char* kAlreadyText = "al tekst";
 constexpr const char* kAlreadyBinary = "al binair";
