@@ -138,6 +138,29 @@ inline unsigned NameByteMask(__m128i block) {
   return static_cast<unsigned>(_mm_movemask_epi8(in_name));
 }
 
+// The `size` bytes (1 to 16) from `bytes` on in a block, zeros after them,
+// read in two words that overlap, nothing outside them.
+inline __m128i LoadShort(const std::uint8_t* bytes, std::size_t size) {
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  if (size >= 8) {
+    std::memcpy(&low, bytes, 8);
+    if (size > 8) {
+      std::memcpy(&high, bytes + size - 8, 8);
+      high >>= 8 * (16 - size);
+    }
+  } else if (size >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, bytes, 4);
+    std::memcpy(&last, bytes + size - 4, 4);
+    low = first | (static_cast<std::uint64_t>(last) >> (8 * (8 - size)) << 32);
+  } else {
+    for (std::size_t n = 0; n < size; ++n) low |= static_cast<std::uint64_t>(bytes[n]) << (8 * n);
+  }
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
 }  // namespace bytescan
 #endif
 

@@ -2,9 +2,14 @@
 // a form stream the text form carries so that they read back the same.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+#include <emmintrin.h>
+#endif
 
 #include "bytescan.h"
 #include "namechars.h"
@@ -46,50 +51,55 @@ bool EndsPropertyList(std::string_view first_part, NameRole role);
 
 // The index of the first byte of `name` that keeps the text form from reading
 // it back as the same name in `role` (0 for an empty name where none may
-// stand, and for a keyword), or kReadsBack. Inline, in one pass over the
-// bytes: every name of a form is checked.
+// stand, and for a keyword), or kReadsBack. Every name of a form is checked:
+// most are short ASCII names, dotted or not, which one look at their 16 bytes
+// settles; the others go to the general check.
+std::size_t UnreadableNameByteGeneral(std::string_view name, NameRole role);
+
 inline std::size_t UnreadableNameByte(std::string_view name, NameRole role) {
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
   const std::size_t size = name.size();
-  if (size == 0) return role == NameRole::ObjectName ? kReadsBack : 0;
-  // The end of the name characters from `at` on.
-  auto name_run = [&](std::size_t at) {
-    for (;;) {
-      while (at < size && kNameChars[bytes[at]]) ++at;
-      const std::size_t utf8 = at < size ? Utf8SequenceIn(bytes + at, size - at) : 0;
-      if (utf8 == 0) return at;
-      at += utf8;
+  if (size - 1 < 16) {
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    const __m128i block = bytescan::LoadShort(bytes, size);
+    const unsigned all = (1u << size) - 1;
+    const unsigned name_bytes = bytescan::NameByteMask(block) & all;
+    const auto dots =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('.')))) & all;
+    const auto digits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(block, _mm_set1_epi8('9' + 1)))));
+    // Each part starts with a letter: the first byte and each byte after a
+    // dot (a dot at the end marks a byte beyond the name, no letter).
+    const unsigned starts = 1u | (dots << 1);
+    if ((name_bytes | dots) == all && (starts & ~(name_bytes & ~digits)) == 0) {
+      switch (role) {
+        case NameRole::Identifier:
+          return kReadsBack;
+        case NameRole::ObjectProperty:
+        case NameRole::ItemProperty: {
+          // Only a first part that begins as a keyword does and has one's
+          // length needs the comparison.
+          const auto first_length = static_cast<std::size_t>(std::countr_zero(dots | (1u << size)));
+          const auto initial = static_cast<std::uint8_t>(bytes[0] | 0x20);
+          const bool may_be_keyword = role == NameRole::ItemProperty
+                                          ? initial == 'e' && first_length == kItemEndKeyword.size()
+                                          : (initial == 'e' || initial == 'o' || initial == 'i') &&
+                                                (first_length == kEndKeyword.size() ||
+                                                 first_length == kObjectKeyword.size() ||
+                                                 first_length == kInheritedKeyword.size() ||
+                                                 first_length == kInlineKeyword.size());
+          if (may_be_keyword && EndsPropertyList(name.substr(0, first_length), role)) return 0;
+          return kReadsBack;
+        }
+        default:  // a single name: no dots
+          if (dots == 0) return kReadsBack;
+          break;
+      }
     }
-  };
-  // Most names hold nothing but name bytes; a dot or a byte that cannot
-  // stand ends the first part.
-  std::size_t length = size;
-  if (!AllNameBytes(bytes, size)) {
-    if (!IsLetter(bytes[0]) && Utf8SequenceIn(bytes, size) == 0) return 0;
-    length = name_run(IsLetter(bytes[0]) ? 1 : Utf8SequenceIn(bytes, size));
-  } else if (!IsLetter(bytes[0])) {
-    return 0;
   }
-  if (role == NameRole::ObjectProperty || role == NameRole::ItemProperty) {
-    // Only a first part of a keyword's length needs the comparison.
-    const bool keyword_length =
-        role == NameRole::ItemProperty
-            ? length == kItemEndKeyword.size()
-            : length == kEndKeyword.size() || length == kObjectKeyword.size() ||
-                  length == kInheritedKeyword.size() || length == kInlineKeyword.size();
-    if (keyword_length && EndsPropertyList(name.substr(0, length), role)) return 0;
-  } else if (role != NameRole::Identifier) {
-    return length == size ? kReadsBack : length;
-  }
-  // Each dot must be followed directly by the next part.
-  while (length < size && bytes[length] == '.') {
-    if (length + 1 == size) return length;
-    const std::size_t first =
-        IsLetter(bytes[length + 1]) ? 1 : Utf8SequenceIn(bytes + length + 1, size - length - 1);
-    if (first == 0) return length;
-    length = name_run(length + 1 + first);
-  }
-  return length == size ? kReadsBack : length;
+#endif
+  return UnreadableNameByteGeneral(name, role);
 }
 
 }  // namespace formfile

@@ -58,5 +58,20 @@ TEST(ByteScan, AllNameBytesLooksAtEveryByteAndNoOther) {
   }
 }
 
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+// LoadShort: each length's bytes in place and zeros after them, each piece in
+// a vector of its own size (a read beyond it shows under AddressSanitizer).
+TEST(ByteScan, LoadShortHoldsTheBytesAndZerosAfterThem) {
+  for (std::size_t size = 1; size <= 16; ++size) {
+    std::vector<std::uint8_t> piece(size);
+    for (std::size_t n = 0; n < size; ++n) piece[n] = static_cast<std::uint8_t>(0xA0 + n);
+    std::uint8_t loaded[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(loaded), bytescan::LoadShort(piece.data(), size));
+    for (std::size_t n = 0; n < 16; ++n)
+      EXPECT_EQ(loaded[n], n < size ? piece[n] : 0) << "size " << size << ", byte " << n;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace formfile

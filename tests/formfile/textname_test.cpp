@@ -83,6 +83,14 @@ TEST(TextName, AcceptsExactlyTheNamesThatReadBack) {
       names.push_back(a + b);
       for (const std::string& c : pieces) names.push_back(a + b + c);
     }
+    // Around 16 bytes, the most that one look takes, with the byte that
+    // matters at its start, middle and end.
+    for (const char* head : {"Abcdefghijklmn", "Abcdefghijklmno", "Abcdefghijklmnop"})
+      names.push_back(std::string(head) + a);
+    names.push_back(a + "bcdefghijklmnop");
+    names.push_back("Abcdefg" + a + "hijklmn");
+    names.push_back("Abcdefg." + a + "hijklm");
+    names.push_back("Object." + a);
   }
   int accepted = 0;
   for (const NameRole role : {NameRole::ClassName, NameRole::ObjectName, NameRole::ObjectProperty,
