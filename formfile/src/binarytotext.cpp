@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "bytescan.h"
 #include "bytesink.h"
@@ -305,7 +307,7 @@ class Renderer {
         break;
       case ValueTag::Single:
         reader_.FetchTag();
-        PutFloatWithSuffix(SingleText(std::bit_cast<float>(reader_.FetchBits32())), 's');
+        PutIeeeWithSuffix(std::bit_cast<float>(reader_.FetchBits32()), 's');
         break;
       case ValueTag::Currency:
         reader_.FetchTag();
@@ -314,7 +316,7 @@ class Renderer {
         break;
       case ValueTag::Date:
         reader_.FetchTag();
-        PutFloatWithSuffix(DoubleText(std::bit_cast<double>(reader_.FetchBits64())), 'd');
+        PutIeeeWithSuffix(std::bit_cast<double>(reader_.FetchBits64()), 'd');
         break;
       case ValueTag::Int64:
         reader_.FetchTag();
@@ -340,9 +342,17 @@ class Renderer {
 
   // A single's or a double's text and its suffix; infinities and NaNs are
   // "INF" and "NAN" alone, as for an Extended, and read back as names.
-  void PutFloatWithSuffix(const std::string& text, char suffix) {
-    PutText(text);
-    if (text != "INF" && text != "NAN") PutText(std::string_view(&suffix, 1));
+  template <typename Float>
+  void PutIeeeWithSuffix(Float value, char suffix) {
+    char text[kMaxExactFloatText + 1];
+    std::size_t length = 0;
+    if constexpr (std::is_same_v<Float, float>) {
+      length = PutSingleText(value, WholeFloats::Bare, text);
+    } else {
+      length = PutDoubleText(value, WholeFloats::Bare, text);
+    }
+    if (std::isfinite(value)) text[length++] = suffix;
+    PutText(std::string_view(text, length));
   }
 
   void RenderList() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -81,65 +82,111 @@ bool ScanFloatText(std::string_view text, bool& negative, DecimalDigits& decimal
   return true;
 }
 
+std::size_t PutText(std::string_view text, char* out) {
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
+}
+
 // FloatText's layout of 0.d1...dn * 10^point, with d1 and dn not 0 (no
 // digits for a zero): 12.5, 100, 0.0001, 1E-5, 1.5E15, -1.23456789012346E17.
-std::string LayOutFloat(bool negative, std::string_view digits, int point, WholeFloats whole) {
-  std::string text;
-  text.reserve(32);
-  if (negative) text += '-';
+// Into `out`, which has room for kMaxExactFloatText bytes; returns the count.
+std::size_t PutLaidOutFloat(bool negative, std::string_view digits, int point, WholeFloats whole,
+                            char* out) {
+  char* at = out;
+  auto put = [&at](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  auto put_zeros = [&at](int count) {
+    std::memset(at, '0', static_cast<std::size_t>(count));
+    at += count;
+  };
+  if (negative) *at++ = '-';
   const auto count = static_cast<int>(digits.size());
   if (count == 0) {
-    text += '0';
+    *at++ = '0';
   } else if (point > 15 || point < -3) {
-    text += digits[0];
+    *at++ = digits[0];
     if (count > 1) {
-      text += '.';
-      text.append(digits.substr(1));
+      *at++ = '.';
+      put(digits.substr(1));
     }
-    text += 'E';
-    text += std::to_string(point - 1);
-    return text;
+    *at++ = 'E';
+    int power = point - 1;
+    if (power < 0) {
+      *at++ = '-';
+      power = -power;
+    }
+    char reversed[8];
+    int length = 0;
+    do {
+      reversed[length++] = static_cast<char>('0' + power % 10);
+      power /= 10;
+    } while (power != 0);
+    while (length > 0) *at++ = reversed[--length];
+    return static_cast<std::size_t>(at - out);
   } else if (point <= 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-point), '0');
-    text.append(digits);
-    return text;
+    put("0.");
+    put_zeros(-point);
+    put(digits);
+    return static_cast<std::size_t>(at - out);
   } else if (count > point) {
-    text.append(digits.substr(0, static_cast<std::size_t>(point)));
-    text += '.';
-    text.append(digits.substr(static_cast<std::size_t>(point)));
-    return text;
+    put(digits.substr(0, static_cast<std::size_t>(point)));
+    *at++ = '.';
+    put(digits.substr(static_cast<std::size_t>(point)));
+    return static_cast<std::size_t>(at - out);
   } else {
-    text.append(digits);
-    text.append(static_cast<std::size_t>(point - count), '0');
+    put(digits);
+    put_zeros(point - count);
   }
-  if (whole == WholeFloats::PointZero) text += ".0";
-  return text;
+  if (whole == WholeFloats::PointZero) put(".0");
+  return static_cast<std::size_t>(at - out);
+}
+
+std::string LayOutFloat(bool negative, std::string_view digits, int point, WholeFloats whole) {
+  char text[kMaxExactFloatText];
+  return std::string(text, PutLaidOutFloat(negative, digits, point, whole, text));
 }
 
 // The shortest digits of std::to_chars, which reads them back by
 // std::from_chars's correct rounding, laid out as FloatText does.
 template <typename Float>
-std::string IeeeText(Float value, WholeFloats whole) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return "INF";
+std::size_t PutIeeeText(Float value, WholeFloats whole, char* out) {
+  if (std::isnan(value)) return PutText("NAN", out);
+  if (std::isinf(value)) return PutText("INF", out);
   const bool negative = std::signbit(value);
-  if (value == 0) return LayOutFloat(negative, {}, 0, whole);
+  if (value == 0) return PutLaidOutFloat(negative, {}, 0, whole, out);
   // d.ddde+x or de-x: at most 17 digits, the point, "e", a sign and 3 digits.
   std::array<char, 32> written;
   const char* const end = std::to_chars(written.data(), written.data() + written.size(),
                                         negative ? -value : value, std::chars_format::scientific)
                               .ptr;
+  // The first digit, then the others after the point, if any, up to the "e".
   std::array<char, 20> digits;
-  std::size_t count = 0;
-  const char* at = written.data();
-  for (; *at != 'e'; ++at)
-    if (*at != '.') digits[count++] = *at;
+  digits[0] = written[0];
+  std::size_t count = 1;
+  const char* at = written.data() + 1;
+  if (*at == '.') {
+    const auto* const e =
+        static_cast<const char*>(std::memchr(at, 'e', static_cast<std::size_t>(end - at)));
+    count += static_cast<std::size_t>(e - at - 1);
+    std::memcpy(digits.data() + 1, at + 1, count - 1);
+    at = e;
+  }
   ++at;
-  if (*at == '+') ++at;
+  const bool exponent_negative = *at == '-';
+  if (*at == '+' || *at == '-') ++at;
   int exponent = 0;
-  std::from_chars(at, end, exponent);
-  return LayOutFloat(negative, std::string_view(digits.data(), count), exponent + 1, whole);
+  for (; at != end; ++at) exponent = exponent * 10 + (*at - '0');
+  if (exponent_negative) exponent = -exponent;
+  return PutLaidOutFloat(negative, std::string_view(digits.data(), count), exponent + 1, whole,
+                         out);
+}
+
+template <typename Float>
+std::string IeeeText(Float value, WholeFloats whole) {
+  char text[kMaxExactFloatText];
+  return std::string(text, PutIeeeText(value, whole, text));
 }
 
 // The decimal exponents beyond which no single or double needs computing,
@@ -251,6 +298,12 @@ std::int64_t ParseCurrency(std::string_view text) {
 
 std::string SingleText(float value, WholeFloats whole) { return IeeeText(value, whole); }
 std::string DoubleText(double value, WholeFloats whole) { return IeeeText(value, whole); }
+std::size_t PutSingleText(float value, WholeFloats whole, char* out) {
+  return PutIeeeText(value, whole, out);
+}
+std::size_t PutDoubleText(double value, WholeFloats whole, char* out) {
+  return PutIeeeText(value, whole, out);
+}
 
 float ParseSingle(std::string_view text) { return ParseIeee<float>(text); }
 double ParseDouble(std::string_view text) { return ParseIeee<double>(text); }

@@ -7,6 +7,7 @@
 // ParseSingle and ParseDouble read ParseFloat's syntax.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,14 @@ Extended ParseFloatExact(std::string_view text);
 // the same single / double (at most 9 / 17), otherwise as FloatTextExact.
 std::string SingleText(float value, WholeFloats whole = WholeFloats::Bare);
 std::string DoubleText(double value, WholeFloats whole = WholeFloats::Bare);
+
+// The most bytes any text above takes.
+inline constexpr std::size_t kMaxExactFloatText = 32;
+
+// SingleText / DoubleText into `out`, which has room for kMaxExactFloatText
+// bytes; returns the count. No allocation: for the many values of a form.
+std::size_t PutSingleText(float value, WholeFloats whole, char* out);
+std::size_t PutDoubleText(double value, WholeFloats whole, char* out);
 
 // The single / double nearest to the decimal text (ties to even), otherwise
 // as ParseFloatExact: zeros for tiny magnitudes, EConvertError for texts that
