@@ -540,9 +540,9 @@ class Renderer {
       } else {
         // A run of printable ASCII, up to where the line is full.
         char run[kStringLineBytes + 2] = {'\''};
-        std::size_t count = 0;
         const std::size_t stop = std::min(length, line_start + kStringLineBytes);
-        for (; i < stop && !needs_code(units[i]); ++i) run[++count] = static_cast<char>(units[i]);
+        std::size_t count = NarrowQuotableRun(units.data() + i, stop - i, run + 1);
+        i += count;
         run[++count] = '\'';
         PutText(std::string_view(run, count + 1));
         line_full = i - line_start >= kStringLineBytes;

@@ -164,6 +164,34 @@ inline __m128i LoadShort(const std::uint8_t* bytes, std::size_t size) {
 }  // namespace bytescan
 #endif
 
+// The count of units from `units` on, at most `limit`, that are printable
+// ASCII other than the apostrophe (32 to 126 but 39), each copied to `out`
+// as its byte: the units a quoted run of the text form takes as they are.
+// Reads nothing at or beyond `limit`.
+inline std::size_t NarrowQuotableRun(const char16_t* units, std::size_t limit, char* out) {
+  std::size_t n = 0;
+#if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
+  const __m128i space = _mm_set1_epi16(32);
+  const __m128i span = _mm_set1_epi16(126 - 32);
+  const __m128i apostrophes = _mm_set1_epi16('\'');
+  for (; n + 8 <= limit; n += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + n));
+    // Unsigned: unit - 32 lies within the span when nothing is left of it
+    // after taking the span away.
+    const __m128i printable =
+        _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, space), span), _mm_setzero_si128());
+    const __m128i taken = _mm_andnot_si128(_mm_cmpeq_epi16(block, apostrophes), printable);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(taken));
+    // Printable units are below 128: packing them keeps each as its byte.
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(block, block));
+    if (mask != 0xFFFFu) return n + static_cast<std::size_t>(std::countr_zero(~mask & 0xFFFFu)) / 2;
+  }
+#endif
+  for (; n < limit && units[n] >= 32 && units[n] <= 126 && units[n] != '\''; ++n)
+    out[n] = static_cast<char>(units[n]);
+  return n;
+}
+
 // The count of bytes from `bytes` on that go on with a name: ASCII letters,
 // digits and "_". There must be a byte that is none of them, and 15 readable
 // bytes after it.

@@ -58,6 +58,29 @@ TEST(ByteScan, AllNameBytesLooksAtEveryByteAndNoOther) {
   }
 }
 
+// NarrowQuotableRun over runs of every length up to several wide steps, with
+// units around each edge of what it takes at every position, each run in a
+// vector of its own size (a read or write beyond it shows under
+// AddressSanitizer).
+TEST(ByteScan, NarrowQuotableRunTakesPrintableAsciiButTheApostrophe) {
+  const char16_t edges[] = {0, 31, 32, '\'', 'A', 126, 127, 128, 255, 256, 0x2020, 0x8020, 0xFFFF};
+  auto taken = [](char16_t unit) { return unit >= 32 && unit <= 126 && unit != '\''; };
+  for (std::size_t count = 0; count <= 20; ++count) {
+    for (std::size_t at = 0; at < count; ++at) {
+      for (const char16_t edge : edges) {
+        std::vector<char16_t> run(count, u'x');
+        run[at] = edge;
+        std::vector<char> out(count, '?');
+        const std::size_t expected = taken(edge) ? count : at;
+        ASSERT_EQ(NarrowQuotableRun(run.data(), count, out.data()), expected)
+            << "count " << count << ", unit " << static_cast<int>(edge) << " at " << at;
+        for (std::size_t n = 0; n < expected; ++n)
+          ASSERT_EQ(out[n], static_cast<char>(run[n])) << "count " << count << ", byte " << n;
+      }
+    }
+  }
+}
+
 #if defined(__SSE2__) && !defined(FORMFILE_NO_SIMD)
 // LoadShort: each length's bytes in place and zeros after them, each piece in
 // a vector of its own size (a read beyond it shows under AddressSanitizer).
