@@ -199,10 +199,36 @@ constexpr std::int64_t kIeeeZeroPoint = -400;
 // whole decimal does.
 constexpr std::int64_t kIeeeDigits = 800;
 
+// Most texts of singles and dates are plain decimals of a few digits
+// ("40211.5", "-0.225"): a minus, digits, a point and digits. std::from_chars
+// reads those whole, rounded as ParseIeee rounds, and none of 30 bytes lies
+// near either end of the range. False, with nothing read, for any other text.
+template <typename Float>
+bool ReadPlainDecimal(std::string_view text, Float& value) {
+  constexpr std::size_t kMostBytes = 30;
+  const std::size_t size = text.size();
+  if (size == 0 || size > kMostBytes) return false;
+  auto digits_from = [&](std::size_t at) {
+    while (at < size && text[at] >= '0' && text[at] <= '9') ++at;
+    return at;
+  };
+  const std::size_t first = text[0] == '-' ? 1 : 0;
+  std::size_t at = digits_from(first);
+  if (at == first) return false;
+  if (at < size) {
+    if (text[at] != '.' || at + 1 == size) return false;
+    at = digits_from(at + 1);
+    if (at != size) return false;
+  }
+  const std::from_chars_result read = std::from_chars(text.data(), text.data() + size, value);
+  return read.ec == std::errc() && read.ptr == text.data() + size;
+}
+
 // std::from_chars on the significant digits and an exponent, within a
 // buffer's size whatever the text's.
 template <typename Float>
 Float ParseIeee(std::string_view text) {
+  if (Float value; ReadPlainDecimal(text, value)) return value;
   bool negative = false;
   DecimalDigits decimal;
   if (!ScanFloatText(text, negative, decimal)) InvalidFloat(text);

@@ -258,8 +258,9 @@ Extended TextConverter::CurrentFloat() const {
 // correctly rounded to its type (a Currency exactly); where the encoding
 // has no such tag, the Extended of that value (of a Currency, the nearest).
 void TextConverter::ConvertSuffixedNumber() {
-  const std::string token(parser_.CurrentTextView());
-  const std::string_view number = std::string_view{token}.substr(0, token.size() - 1);
+  // Valid until the next Advance, which comes after the value.
+  const std::string_view token = parser_.CurrentTextView();
+  const std::string_view number = token.substr(0, token.size() - 1);
   try {
     switch (token.back() | 0x20) {  // the suffix in small letters
       case 's': {

@@ -923,7 +923,9 @@ TEST(ParseSingleAndDouble, MatchTheCLibrary) {
     for (unsigned k = 0; k < count; ++k) text += static_cast<char>('0' + random() % 10);
     if (random() % 2 == 0) text.insert(text.size() - random() % count, ".");
     const int target = static_cast<int>(random() % 700) - 350;
-    text += "e" + std::to_string(target - static_cast<int>(count));
+    // A quarter of the short ones as plain decimals, as most texts are.
+    if (count > 25 || random() % 4 != 0)
+      text += "e" + std::to_string(target - static_cast<int>(count));
     errno = 0;
     const double d = std::strtod(text.c_str(), nullptr);
     const bool d_overflows = errno == ERANGE && std::isinf(d);
