@@ -201,12 +201,12 @@ class TParser {
     return IsShortDecimal() ? decimal_value_ : ParseCurrentInteger();
   }
   Extended CurrentFloat() const;
-  // True when the current token is a name equal to `word`, folding only the
-  // ASCII letters a to z.
+  // True when the current token is a name equal to `word`, a keyword of
+  // letters only, folding only the ASCII letters a to z.
   bool IsKeyword(std::string_view word) const {
     if (kind_ != TokenKind::NameToken) return false;
     const auto start = static_cast<std::size_t>(token_start_);
-    return SameText(
+    return SameAsKeyword(
         std::string_view(reinterpret_cast<const char*>(buffer_.get()) + start, scan_ - start),
         word);
   }

@@ -1,7 +1,9 @@
 #include "formfile/texttobinary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,27 @@
 namespace formfile {
 
 namespace {
+
+// A name token's text kept after the tokenizer has moved on. A token never
+// outgrows the tokenizer's buffer, so neither does the room here; a short
+// name, as most are, is copied inline.
+class TKeptName {
+ public:
+  void Assign(std::string_view name) {
+    size_ = std::min(name.size(), bytes_.size());
+    const auto* const from = reinterpret_cast<const std::uint8_t*>(name.data());
+    if (size_ <= TByteSink::kSmallPiece) {
+      TByteSink::CopySmallPiece(bytes_.data(), from, size_);
+    } else {
+      std::memcpy(bytes_.data(), from, size_);
+    }
+  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.data()), size_}; }
+
+ private:
+  std::size_t size_ = 0;
+  std::array<std::uint8_t, TParser::kBufferSize> bytes_;
+};
 
 // One method per grammar rule. Each rule starts at the current token and
 // leaves the first token after what it read as the current one. What is
@@ -58,11 +81,11 @@ class TextConverter {
     static_assert(kObjectKeyword.size() == kInlineKeyword.size());
     switch (word.size()) {
       case kEndKeyword.size():
-        return SameText(word, kEndKeyword);
+        return SameAsKeyword(word, kEndKeyword);
       case kObjectKeyword.size():
-        return SameText(word, kObjectKeyword) || SameText(word, kInlineKeyword);
+        return SameAsKeyword(word, kObjectKeyword) || SameAsKeyword(word, kInlineKeyword);
       case kInheritedKeyword.size():
-        return SameText(word, kInheritedKeyword);
+        return SameAsKeyword(word, kInheritedKeyword);
       default:
         return false;
     }
@@ -94,6 +117,8 @@ class TextConverter {
   bool exact_numbers_;  // decimal numbers rounded once to the nearest Extended
   int depth_ = 0;
   std::string property_name_;  // of the property being converted
+  TKeptName first_name_;       // of the object header being converted
+  TKeptName second_name_;      // its class name, when the first is the object's
   std::string string_value_;   // of the string value being converted
   std::u16string wide_value_;  // of the string value, when it is wide
   std::string utf8_value_;     // of the string value, as a UTF8String
@@ -123,14 +148,18 @@ void TextConverter::ConvertObject() {
 // "name", or "object name: class name", then an optional position.
 void TextConverter::ConvertHeader(std::uint8_t flags) {
   parser_.ExpectKind(TokenKind::NameToken);
-  std::string class_name = parser_.CurrentText();
+  // Kept while the tokens after them are taken, in room of the converter's
+  // own: no allocation for each header.
+  first_name_.Assign(parser_.CurrentTextView());
+  std::string_view class_name = first_name_.View();
+  std::string_view object_name;
   std::int32_t class_line = parser_.LineNumber();
-  std::string object_name;
   if (parser_.Advance() == CharToken(':')) {
     parser_.Advance();
     parser_.ExpectKind(TokenKind::NameToken);
-    object_name = std::move(class_name);
-    class_name = parser_.CurrentText();
+    second_name_.Assign(parser_.CurrentTextView());
+    object_name = class_name;
+    class_name = second_name_.View();
     class_line = parser_.LineNumber();
     parser_.Advance();
   }

@@ -141,5 +141,26 @@ TEST(TextName, TheFirstByteThatCannotStand) {
     EXPECT_EQ(UnreadableNameByte(row.name, row.role), row.index) << row.name;
 }
 
+// The keyword comparison folds as SameText does: every byte value at every
+// place of each keyword, and words one byte longer or shorter.
+TEST(TextName, KeywordsCompareAsSameText) {
+  for (const std::string_view keyword :
+       {kObjectKeyword, kInheritedKeyword, kInlineKeyword, kEndKeyword, kItemEndKeyword,
+        kItemKeyword, kNullWord, std::string_view("ABCDEFGHIJKLMNOPQ")}) {
+    for (std::size_t at = 0; at < keyword.size(); ++at) {
+      for (int value = 0; value < 256; ++value) {
+        std::string word(keyword);
+        word[at] = static_cast<char>(value);
+        ASSERT_EQ(SameAsKeyword(word, keyword), SameText(word, keyword))
+            << keyword << ", byte " << value << " at " << at;
+      }
+    }
+    const std::string word(keyword);
+    EXPECT_TRUE(SameAsKeyword(word, keyword));
+    EXPECT_FALSE(SameAsKeyword(word + "x", keyword));
+    EXPECT_FALSE(SameAsKeyword(word.substr(1), keyword));
+  }
+}
+
 }  // namespace
 }  // namespace formfile
