@@ -488,8 +488,11 @@ class Renderer {
     while (i <= length) {
       bool line_full = false;
       if (needs_code(byte_at(i))) {
-        PutText("#");
-        PutInteger(byte_at(i));
+        // "#" and a code below 100, in one piece.
+        const std::uint8_t code = byte_at(i);
+        const char text[3] = {'#', static_cast<char>(code >= 10 ? '0' + code / 10 : '0' + code),
+                              static_cast<char>('0' + code % 10)};
+        PutText(std::string_view(text, code >= 10 ? 3 : 2));
         ++i;
         line_full = i - line_start >= kStringLineBytes;
       } else {
@@ -502,9 +505,20 @@ class Renderer {
           line_full = true;
           if (walk.IsTrailByte(i)) --i;
         }
-        PutText("'");
-        PutText(s.substr(run_start - 1, i - run_start));
-        PutText("'");
+        // The run between its apostrophes in one piece: it is no longer than
+        // a line, which a small piece holds.
+        const std::size_t count = i - run_start;
+        static_assert(kStringLineBytes <= TByteSink::kSmallPiece);
+        if (std::uint8_t* const room = sink_.Room(count + 2)) {
+          room[0] = '\'';
+          TByteSink::CopySmallPiece(room + 1, bytes + run_start - 1, count);
+          room[count + 1] = '\'';
+          sink_.Commit(count + 2);
+        } else {
+          PutText("'");
+          PutText(s.substr(run_start - 1, count));
+          PutText("'");
+        }
       }
       if (line_full && i <= length) {
         PutText(" +");
