@@ -262,8 +262,14 @@ class Renderer {
       case ValueTag::Extended: {
         const Extended value = reader_.FetchFloat();
         // Exact: a whole value with ".0", so that it reads back as a float.
-        PutText(options_.exact_numbers ? FloatTextExact(value, WholeFloats::PointZero)
-                                       : FloatText(value));
+        if (options_.exact_numbers) {
+          PutText(FloatTextExact(value, WholeFloats::PointZero));
+        } else {
+          // As large as a piece the sink copies inline (see PutInteger).
+          char text[TByteSink::kSmallPiece];
+          static_assert(sizeof text >= kMaxFloatText);
+          PutText(std::string_view(text, PutFloatText(value, '.', text)));
+        }
         break;
       }
       case ValueTag::ShortString:
@@ -344,7 +350,9 @@ class Renderer {
   // "INF" and "NAN" alone, as for an Extended, and read back as names.
   template <typename Float>
   void PutIeeeWithSuffix(Float value, char suffix) {
-    char text[kMaxExactFloatText + 1];
+    // As large as a piece the sink copies inline (see PutInteger).
+    char text[TByteSink::kSmallPiece];
+    static_assert(sizeof text >= kMaxExactFloatText + 1);
     std::size_t length = 0;
     if constexpr (std::is_same_v<Float, float>) {
       length = PutSingleText(value, WholeFloats::Bare, text);
@@ -490,8 +498,11 @@ class Renderer {
       if (needs_code(byte_at(i))) {
         // "#" and a code below 100, in one piece.
         const std::uint8_t code = byte_at(i);
-        const char text[3] = {'#', static_cast<char>(code >= 10 ? '0' + code / 10 : '0' + code),
-                              static_cast<char>('0' + code % 10)};
+        // As large as a piece the sink copies inline (see PutInteger).
+        char text[TByteSink::kSmallPiece];
+        text[0] = '#';
+        text[1] = static_cast<char>(code >= 10 ? '0' + code / 10 : '0' + code);
+        text[2] = static_cast<char>('0' + code % 10);
         PutText(std::string_view(text, code >= 10 ? 3 : 2));
         ++i;
         line_full = i - line_start >= kStringLineBytes;

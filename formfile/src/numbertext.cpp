@@ -260,12 +260,22 @@ bool ParseDecimalInt64(std::string_view text, std::int64_t& value) {
 // ...345500) is written 0.123456789012346. Examples of the layouts: 100,
 // 12.5, 0.0001, 1E-5, 1E15, 1.23456789012346E17, -1.5E-7.
 std::string FloatText(const Extended& value, char decimal_point) {
+  char text[kMaxFloatText];
+  return std::string(text, PutFloatText(value, decimal_point, text));
+}
+
+std::size_t PutFloatText(const Extended& value, char decimal_point, char* out) {
+  auto put_word = [out](std::string_view word) {
+    std::memcpy(out, word.data(), word.size());
+    return word.size();
+  };
   const int biased = value.BiasedExponent();
-  if (biased == 0) return "0";
-  if (biased == Extended::kExponentMask) return value.Significand() >> 48 == 0x8000 ? "INF" : "NAN";
+  if (biased == 0) return put_word("0");
+  if (biased == Extended::kExponentMask)
+    return put_word(value.Significand() >> 48 == 0x8000 ? "INF" : "NAN");
   // Unnormals (integer bit clear) are written from their exact value too; one
   // whose significand is zero is a zero.
-  if (value.Significand() == 0) return "0";
+  if (value.Significand() == 0) return put_word("0");
 
   // The exact value rounded to 18 digits, spread out for the cut.
   const std::uint64_t m = value.Significand();
@@ -291,9 +301,8 @@ std::string FloatText(const Extended& value, char decimal_point) {
 
   // At most a sign, "0", the point, three zeros and 15 digits, or a sign, 15
   // digits, the point and "E-4951".
-  std::array<char, 32> text;
   std::size_t length = 0;
-  auto put = [&](char c) { text[length++] = c; };
+  auto put = [&](char c) { out[length++] = c; };
   auto put_digits = [&](int from, int to) {
     for (int i = from; i < to; ++i) put(digits[i]);
   };
@@ -329,7 +338,7 @@ std::string FloatText(const Extended& value, char decimal_point) {
     for (int i = 0; i < -exponent; ++i) put('0');
     put_digits(0, count);
   }
-  return std::string(text.data(), length);
+  return length;
 }
 
 // Most float texts are short decimals: their digits make an integer below

@@ -26,6 +26,13 @@ std::size_t PutIntegerText(std::int32_t value, char* out);
 // The text form always has ".".
 std::string FloatText(const Extended& value, char decimal_point = '.');
 
+// The longest FloatText: a sign, 15 digits, the point and "E-4951".
+inline constexpr std::size_t kMaxFloatText = 32;
+
+// FloatText into `out`, which has room for kMaxFloatText bytes; returns the
+// count of bytes written. No allocation: for the many values of a form.
+std::size_t PutFloatText(const Extended& value, char decimal_point, char* out);
+
 // Decimal with an optional sign, or "$" and hex digits (the 32-bit pattern);
 // leading spaces allowed. EConvertError "'%s' is not a valid integer value".
 std::int32_t ParseInteger(std::string_view text);
