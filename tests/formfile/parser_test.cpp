@@ -136,6 +136,28 @@ TEST(Parser, ClassifiesAndDelimitsTokens) {
   }
 }
 
+// A string's value is written over its text, each stretch of plain bytes
+// moved down by what the apostrophes and codes before it took: stretches of
+// every length up to several pieces, each byte telling where it came from.
+TEST(Parser, StringStretchesOfEveryLengthMoveDownWhole) {
+  auto stretch = [](std::size_t length, char first) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i)
+      bytes += static_cast<char>(first + static_cast<char>(i % 26));
+    return bytes;
+  };
+  for (std::size_t a = 0; a <= 40; ++a) {
+    for (const std::size_t b : {0u, 1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 33u}) {
+      const std::string first = stretch(a, 'a');
+      const std::string second = stretch(b, 'A');
+      const std::string text = "'" + first + "''" + second + "'#9'" + first + "' x";
+      SCOPED_TRACE(text);
+      EXPECT_EQ(ScanAll(text),
+                (std::vector<Token>{Str(first + "'" + second + "\t" + first), Name("x"), End()}));
+    }
+  }
+}
+
 // A code that no byte holds is refused, not cut to its low byte; the error
 // is placed on its line.
 TEST(Parser, CharacterCodesAboveTheByteRangeFail) {
