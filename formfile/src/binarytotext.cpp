@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -131,12 +130,19 @@ class Renderer {
     return name;
   }
 
-  void PutInteger(std::int32_t value) {
-    // As large as a piece the sink copies inline, which compilers cannot
-    // see is never read beyond the count.
+  // A short text that `lay_out` writes into the room it is given, returning
+  // its length, in one piece. The room is as large as a piece the sink copies
+  // inline, which compilers cannot see is never read beyond the length.
+  template <typename LayOut>
+  void PutLaidOut(LayOut lay_out) {
     char text[TByteSink::kSmallPiece];
-    static_assert(sizeof text >= kMaxIntegerText);
-    sink_.EmitBytes(text, PutIntegerText(value, text));
+    static_assert(sizeof text >= kMaxIntegerText + 1 && sizeof text >= kMaxFloatText &&
+                  sizeof text >= kMaxExactFloatText + 1);
+    PutText(std::string_view(text, lay_out(text)));
+  }
+
+  void PutInteger(std::int32_t value) {
+    PutLaidOut([value](char* text) { return PutIntegerText(value, text); });
   }
 
   // The indentation, and a line break with the indentation behind it, each
@@ -265,10 +271,7 @@ class Renderer {
         if (options_.exact_numbers) {
           PutText(FloatTextExact(value, WholeFloats::PointZero));
         } else {
-          // As large as a piece the sink copies inline (see PutInteger).
-          char text[TByteSink::kSmallPiece];
-          static_assert(sizeof text >= kMaxFloatText);
-          PutText(std::string_view(text, PutFloatText(value, '.', text)));
+          PutLaidOut([&value](char* text) { return PutFloatText(value, '.', text); });
         }
         break;
       }
@@ -350,17 +353,16 @@ class Renderer {
   // "INF" and "NAN" alone, as for an Extended, and read back as names.
   template <typename Float>
   void PutIeeeWithSuffix(Float value, char suffix) {
-    // As large as a piece the sink copies inline (see PutInteger).
-    char text[TByteSink::kSmallPiece];
-    static_assert(sizeof text >= kMaxExactFloatText + 1);
-    std::size_t length = 0;
-    if constexpr (std::is_same_v<Float, float>) {
-      length = PutSingleText(value, WholeFloats::Bare, text);
-    } else {
-      length = PutDoubleText(value, WholeFloats::Bare, text);
-    }
-    if (std::isfinite(value)) text[length++] = suffix;
-    PutText(std::string_view(text, length));
+    PutLaidOut([value, suffix](char* text) {
+      std::size_t length = 0;
+      if constexpr (std::is_same_v<Float, float>) {
+        length = PutSingleText(value, WholeFloats::Bare, text);
+      } else {
+        length = PutDoubleText(value, WholeFloats::Bare, text);
+      }
+      if (std::isfinite(value)) text[length++] = suffix;
+      return length;
+    });
   }
 
   void RenderList() {
@@ -496,14 +498,13 @@ class Renderer {
     while (i <= length) {
       bool line_full = false;
       if (needs_code(byte_at(i))) {
-        // "#" and a code below 100, in one piece.
-        const std::uint8_t code = byte_at(i);
-        // As large as a piece the sink copies inline (see PutInteger).
-        char text[TByteSink::kSmallPiece];
-        text[0] = '#';
-        text[1] = static_cast<char>(code >= 10 ? '0' + code / 10 : '0' + code);
-        text[2] = static_cast<char>('0' + code % 10);
-        PutText(std::string_view(text, code >= 10 ? 3 : 2));
+        // The bytes that need a code are below 100: two digits at most.
+        PutLaidOut([code = byte_at(i)](char* text) -> std::size_t {
+          text[0] = '#';
+          text[1] = static_cast<char>(code >= 10 ? '0' + code / 10 : '0' + code);
+          text[2] = static_cast<char>('0' + code % 10);
+          return code >= 10 ? 3 : 2;
+        });
         ++i;
         line_full = i - line_start >= kStringLineBytes;
       } else {
@@ -556,10 +557,10 @@ class Renderer {
     while (i < length) {
       bool line_full = false;
       if (needs_code(units[i])) {
-        // As large as a piece the sink copies inline (see PutInteger).
-        char code[TByteSink::kSmallPiece] = {'#'};
-        const std::to_chars_result end = std::to_chars(code + 1, code + 8, +units[i]);
-        PutText(std::string_view(code, static_cast<std::size_t>(end.ptr - code)));
+        PutLaidOut([unit = units[i]](char* text) {
+          text[0] = '#';
+          return 1 + PutIntegerText(unit, text + 1);
+        });
         ++i;
         line_full = i - line_start >= kStringLineBytes;
       } else {

@@ -93,10 +93,7 @@ std::size_t PutText(std::string_view text, char* out) {
 std::size_t PutLaidOutFloat(bool negative, std::string_view digits, int point, WholeFloats whole,
                             char* out) {
   char* at = out;
-  auto put = [&at](std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-  };
+  auto put = [&at](std::string_view text) { at += PutText(text, at); };
   auto put_zeros = [&at](int count) {
     std::memset(at, '0', static_cast<std::size_t>(count));
     at += count;
@@ -112,18 +109,7 @@ std::size_t PutLaidOutFloat(bool negative, std::string_view digits, int point, W
       put(digits.substr(1));
     }
     *at++ = 'E';
-    int power = point - 1;
-    if (power < 0) {
-      *at++ = '-';
-      power = -power;
-    }
-    char reversed[8];
-    int length = 0;
-    do {
-      reversed[length++] = static_cast<char>('0' + power % 10);
-      power /= 10;
-    } while (power != 0);
-    while (length > 0) *at++ = reversed[--length];
+    at += PutIntegerText(point - 1, at);
     return static_cast<std::size_t>(at - out);
   } else if (point <= 0) {
     put("0.");

@@ -314,18 +314,7 @@ std::size_t PutFloatText(const Extended& value, char decimal_point, char* out) {
       put_digits(1, count);
     }
     put('E');
-    int power = exponent - 1;
-    if (power < 0) {
-      put('-');
-      power = -power;
-    }
-    std::array<char, 8> reversed;
-    std::size_t power_length = 0;
-    do {
-      reversed[power_length++] = static_cast<char>('0' + power % 10);
-      power /= 10;
-    } while (power != 0);
-    while (power_length > 0) put(reversed[--power_length]);
+    length += PutIntegerText(exponent - 1, out + length);
   } else if (exponent > 0) {
     for (int i = 0; i < exponent; ++i) put(i < count ? digits[i] : '0');
     if (count > exponent) {

@@ -1,14 +1,6 @@
 #include "textname.h"
 
-#include "formfile/asciitext.h"
-
 namespace formfile {
-
-bool EndsPropertyList(std::string_view first_part, NameRole role) {
-  if (role == NameRole::ItemProperty) return SameText(first_part, kItemEndKeyword);
-  return SameText(first_part, kObjectKeyword) || SameText(first_part, kInheritedKeyword) ||
-         SameText(first_part, kInlineKeyword) || SameText(first_part, kEndKeyword);
-}
 
 std::size_t UnreadableNameByteGeneral(std::string_view name, NameRole role) {
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(name.data());
@@ -33,13 +25,7 @@ std::size_t UnreadableNameByteGeneral(std::string_view name, NameRole role) {
     return 0;
   }
   if (role == NameRole::ObjectProperty || role == NameRole::ItemProperty) {
-    // Only a first part of a keyword's length needs the comparison.
-    const bool keyword_length =
-        role == NameRole::ItemProperty
-            ? length == kItemEndKeyword.size()
-            : length == kEndKeyword.size() || length == kObjectKeyword.size() ||
-                  length == kInheritedKeyword.size() || length == kInlineKeyword.size();
-    if (keyword_length && EndsPropertyList(name.substr(0, length), role)) return 0;
+    if (EndsPropertyList(name.substr(0, length), role)) return 0;
   } else if (role != NameRole::Identifier) {
     return length == size ? kReadsBack : length;
   }

@@ -44,10 +44,32 @@ enum class NameRole { ClassName, ObjectName, ObjectProperty, ItemProperty, SetEl
 
 inline constexpr std::size_t kReadsBack = static_cast<std::size_t>(-1);
 
+// The comparison of EndsPropertyList with the keywords of `role`.
+inline bool IsPropertyListKeyword(std::string_view first_part, NameRole role) {
+  if (role == NameRole::ItemProperty) return SameAsKeyword(first_part, kItemEndKeyword);
+  return SameAsKeyword(first_part, kObjectKeyword) ||
+         SameAsKeyword(first_part, kInheritedKeyword) ||
+         SameAsKeyword(first_part, kInlineKeyword) || SameAsKeyword(first_part, kEndKeyword);
+}
+
 // Whether `first_part`, the part of a property name before its first dot,
 // is a keyword that ends the property list where a property of `role`
-// (ObjectProperty or ItemProperty) stands.
-bool EndsPropertyList(std::string_view first_part, NameRole role);
+// (ObjectProperty or ItemProperty) stands. Only a first part that begins as
+// a keyword does and has one's length needs the comparison: most names fail
+// that first look.
+inline bool EndsPropertyList(std::string_view first_part, NameRole role) {
+  if (first_part.empty()) return false;
+  const auto initial = static_cast<char>(first_part[0] | 0x20);
+  const std::size_t size = first_part.size();
+  static_assert(kObjectKeyword.size() == kInlineKeyword.size());
+  const bool may_be_keyword =
+      role == NameRole::ItemProperty
+          ? initial == 'e' && size == kItemEndKeyword.size()
+          : (initial == 'e' || initial == 'o' || initial == 'i') &&
+                (size == kEndKeyword.size() || size == kObjectKeyword.size() ||
+                 size == kInheritedKeyword.size());
+  return may_be_keyword && IsPropertyListKeyword(first_part, role);
+}
 
 // The index of the first byte of `name` that keeps the text form from reading
 // it back as the same name in `role` (0 for an empty name where none may
@@ -78,19 +100,8 @@ inline std::size_t UnreadableNameByte(std::string_view name, NameRole role) {
           return kReadsBack;
         case NameRole::ObjectProperty:
         case NameRole::ItemProperty: {
-          // Only a first part that begins as a keyword does and has one's
-          // length needs the comparison.
           const auto first_length = static_cast<std::size_t>(std::countr_zero(dots | (1u << size)));
-          const auto initial = static_cast<std::uint8_t>(bytes[0] | 0x20);
-          const bool may_be_keyword = role == NameRole::ItemProperty
-                                          ? initial == 'e' && first_length == kItemEndKeyword.size()
-                                          : (initial == 'e' || initial == 'o' || initial == 'i') &&
-                                                (first_length == kEndKeyword.size() ||
-                                                 first_length == kObjectKeyword.size() ||
-                                                 first_length == kInheritedKeyword.size() ||
-                                                 first_length == kInlineKeyword.size());
-          if (may_be_keyword && EndsPropertyList(name.substr(0, first_length), role)) return 0;
-          return kReadsBack;
+          return EndsPropertyList(name.substr(0, first_length), role) ? 0 : kReadsBack;
         }
         default:  // a single name: no dots
           if (dots == 0) return kReadsBack;

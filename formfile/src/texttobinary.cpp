@@ -73,22 +73,10 @@ class TextConverter {
 
   bool AtCharacter(char c) const { return parser_.CurrentKind() == CharToken(c); }
   // Whether the current token is END, OBJECT, INHERITED or INLINE, which end
-  // the properties of an object; the length of the word picks the ones to
-  // compare.
+  // the properties of an object.
   bool AtPropertyListEnd() const {
-    if (parser_.CurrentKind() != TokenKind::NameToken) return false;
-    const std::string_view word = parser_.CurrentTextView();
-    static_assert(kObjectKeyword.size() == kInlineKeyword.size());
-    switch (word.size()) {
-      case kEndKeyword.size():
-        return SameAsKeyword(word, kEndKeyword);
-      case kObjectKeyword.size():
-        return SameAsKeyword(word, kObjectKeyword) || SameAsKeyword(word, kInlineKeyword);
-      case kInheritedKeyword.size():
-        return SameAsKeyword(word, kInheritedKeyword);
-      default:
-        return false;
-    }
+    return parser_.CurrentKind() == TokenKind::NameToken &&
+           EndsPropertyList(parser_.CurrentTextView(), NameRole::ObjectProperty);
   }
 
   void ConvertHeader(std::uint8_t flags);
