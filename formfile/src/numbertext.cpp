@@ -33,13 +33,17 @@ constexpr std::uint64_t kTenTo15 = 1000000000000000;
 constexpr std::uint64_t kTenTo17 = 100000000000000000;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000;
 
-// 5^0 .. 5^27, every power of five below 2^63.
-constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
-  std::array<std::uint64_t, 28> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
+// 5^0 .. 5^55, every power of five below 2^128, as two words.
+constexpr std::array<Wide, 56> kPowersOfFive = [] {
+  std::array<Wide, 56> powers{};
+  Wide power{0, 1};
+  for (Wide& entry : powers) {
     entry = power;
-    power *= 5;
+    // power * 5 = power * 4 + power, in words.
+    const std::uint64_t low = (power.low << 2) + power.low;
+    const std::uint64_t carry = low < (power.low << 2) ? 1 : 0;
+    power.high = (power.high << 2 | power.low >> 62) + power.high + carry;
+    power.low = low;
   }
   return powers;
 }();
@@ -71,26 +75,34 @@ int EstimateDecimalExponent(std::uint64_t m, int q) {
   return static_cast<int>(std::floor((bits - 1) * 0.30102999566398119521)) + 1;
 }
 
-// The common case, values from about 1E-10 to 1E18, in 128-bit integers:
-// value * 10^k = m * 5^k * 2^(k+q) with 5^k in 64 bits and a right shift.
+// The common case, values from about 1E-37 to 1E18, in 192-bit integers:
+// value * 10^k = m * 5^k * 2^(k+q) with 5^k in 128 bits and a right shift.
 // Returns false for values outside that range.
 bool RoundWithWideIntegers(std::uint64_t m, int q, Rounded& rounded) {
   const int estimate = EstimateDecimalExponent(m, q);
   for (int exponent = estimate; exponent <= estimate + 1; ++exponent) {
     const int k = kRoundedDigits - exponent;
     const int shift = -(k + q);
-    if (k < 0 || k >= static_cast<int>(kPowersOfFive.size()) || shift < 1 || shift > 127)
+    if (k < 0 || k >= static_cast<int>(kPowersOfFive.size()) || shift < 1 || shift > 191)
       return false;
-    const Wide scaled = MultiplyWide(m, kPowersOfFive[static_cast<std::size_t>(k)]);
+    // The product in three words, the lowest first, and a fourth of zero.
+    const Wide& five = kPowersOfFive[static_cast<std::size_t>(k)];
+    const Wide low = MultiplyWide(m, five.low);
+    const Wide high = MultiplyWide(m, five.high);
+    const std::uint64_t middle = low.high + high.low;
+    const std::array<std::uint64_t, 4> scaled = {low.low, middle,
+                                                 high.high + (middle < low.high ? 1 : 0), 0};
     // The integer part is below 10^19 and so fits in 64 bits.
-    const std::uint64_t integer = shift >= 64 ? scaled.high >> (shift - 64)
-                                              : scaled.high << (64 - shift) | scaled.low >> shift;
+    const auto word = static_cast<std::size_t>(shift / 64);
+    const int bit = shift % 64;
+    const std::uint64_t integer =
+        bit == 0 ? scaled[word] : scaled[word] >> bit | scaled[word + 1] << (64 - bit);
     if (integer >= kTenTo18) continue;  // the exponent is the larger one
-    const int half_bit = shift - 1;
-    const std::uint64_t half_word = half_bit >= 64 ? scaled.high : scaled.low;
-    const bool half = (half_word >> (half_bit % 64) & 1) != 0;
-    bool below = (half_word & ((1ull << (half_bit % 64)) - 1)) != 0;
-    if (half_bit >= 64) below = below || scaled.low != 0;
+    const auto half_word = static_cast<std::size_t>((shift - 1) / 64);
+    const int half_bit = (shift - 1) % 64;
+    const bool half = (scaled[half_word] >> half_bit & 1) != 0;
+    bool below = (scaled[half_word] & ((1ull << half_bit) - 1)) != 0;
+    for (std::size_t i = 0; i < half_word; ++i) below = below || scaled[i] != 0;
     rounded = {integer, exponent};
     rounded.RoundUpIf(half && below, half && !below);
     return true;
@@ -331,35 +343,56 @@ std::size_t PutFloatText(const Extended& value, char decimal_point, char* out) {
 }
 
 // Most float texts are short decimals: their digits make an integer below
-// 2^64 and they have at most 19 fraction digits, so the full parse of
-// ParseFloat computes them as that exact integer divided once by the exact
-// 10^(fraction digits): this does the same in one pass.
+// 2^64, and what the point and the exponent make of them is a scale of at
+// most 27 places either way, where the power of ten is exact. The full parse
+// of ParseFloat computes them as that exact integer divided or multiplied
+// once by that exact power: this does the same in one pass.
 bool ParseShortDecimal(std::string_view text, Extended& value) {
+  constexpr int kMaxScale = 27;  // 10^27 = 5^27 * 2^27 fits the significand
   const std::size_t size = text.size();
   std::size_t i = 0;
   const bool negative = size > 0 && text[0] == '-';
   if (size > 0 && (text[0] == '-' || text[0] == '+')) i = 1;
   std::uint64_t digits = 0;
   int digit_count = 0;
-  std::size_t point = size;  // where the "." stands; `size` while none did
+  int fraction_digits = 0;
+  bool point = false;
   for (; i < size; ++i) {
     const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
     if (digit < 10) {
       digits = digits * 10 + digit;
       ++digit_count;
-    } else if (text[i] == '.' && point == size) {
-      point = i;
+      fraction_digits += point ? 1 : 0;
+    } else if (text[i] == '.' && !point) {
+      point = true;
     } else {
-      return false;
+      break;
     }
   }
   if (digit_count == 0 || digit_count > 19) return false;
-  const int fraction_digits = point == size ? 0 : static_cast<int>(size - point - 1);
+  int scale = -fraction_digits;
+  if (i < size) {
+    // An exponent: "E" or "e", a sign perhaps, one to four digits, the end.
+    if (text[i] != 'E' && text[i] != 'e') return false;
+    ++i;
+    const bool exponent_negative = i < size && text[i] == '-';
+    if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
+    if (i == size || size - i > 4) return false;
+    int exponent = 0;
+    for (; i < size; ++i) {
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+      if (digit >= 10) return false;
+      exponent = exponent * 10 + static_cast<int>(digit);
+    }
+    scale += exponent_negative ? -exponent : exponent;
+  }
+  if (scale < -kMaxScale || scale > kMaxScale) return false;
   Extended result = Extended::FromUInt64(digits);
-  if (fraction_digits > 0) {
-    // A finite value by a power of ten: no flag to look at.
+  if (scale != 0) {
+    // A finite value by an exact power of ten below 10^46: no flag to look at.
     ExtendedFlags flags;
-    result = Divide(result, PowerOfTen(fraction_digits), flags);
+    result = scale < 0 ? Divide(result, PowerOfTen(-scale), flags)
+                       : Multiply(result, PowerOfTen(scale), flags);
   }
   value = negative ? result.Negated() : result;
   return true;

@@ -52,10 +52,12 @@ bool ParseDecimalInt64(std::string_view text, std::int64_t& value);
 Extended ParseFloat(std::string_view text, char decimal_point = '.');
 
 // A short decimal: a sign perhaps, digits with one "." among them or none,
-// nineteen digits at most, nothing else ("1.2", "-0.75"); sets `value` to
-// the extended value nearest to it (one rounding, ties to even), which is
-// also what ParseFloat gives. False, with `value` untouched, for any other
-// text (blanks, an exponent, more digits, no digit at all).
+// nineteen digits at most, and perhaps an exponent ("E" or "e", a sign
+// perhaps, up to four digits), where the point and the exponent together
+// move the digits by 27 places at most ("1.2", "-0.75", "5.0625E-5"); sets
+// `value` to the extended value nearest to it (one rounding, ties to even),
+// which is also what ParseFloat gives. False, with `value` untouched, for any
+// other text (blanks, more digits, a larger scale, no digit at all).
 bool ParseShortDecimal(std::string_view text, Extended& value);
 
 }  // namespace formfile

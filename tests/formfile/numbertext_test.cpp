@@ -225,9 +225,10 @@ TEST(ParseFloat, Accepts) {
   }
 }
 
-// Short decimals (a sign, up to 19 digits with or without a point, nothing
-// else) take a quicker way than texts with blanks or an exponent: at the
-// edges of that form, both ways must give the same bits.
+// Short decimals (a sign, up to 19 digits with or without a point, an
+// exponent that keeps the scale within 27 places) take a quicker way than
+// texts with blanks: at the edges of that form, both ways must give the same
+// bits.
 TEST(ParseFloat, ShortDecimalsAsTheFullParse) {
   const struct {
     const char* text;
@@ -243,13 +244,49 @@ TEST(ParseFloat, ShortDecimalsAsTheFullParse) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseFloat(c.text), c.value);
   }
-  for (const char* text :
-       {"1.2", "-7.8", "0.1", "0.3", "2.675", "123456789.987654321", "1.000000000000000001",
-        "18446744073709551.61", "1844674407370955161.", ".9999999999999999999",
-        "9999999999999999999.9", "99999999999999999999", "0.0000000000000000001",
-        "4294967296.4294967296", "-.3333333333333333333", "5e-1", "1.", ".1"}) {
+  for (const char* text : {"1.2",
+                           "-7.8",
+                           "0.1",
+                           "0.3",
+                           "2.675",
+                           "123456789.987654321",
+                           "1.000000000000000001",
+                           "18446744073709551.61",
+                           "1844674407370955161.",
+                           ".9999999999999999999",
+                           "9999999999999999999.9",
+                           "99999999999999999999",
+                           "0.0000000000000000001",
+                           "4294967296.4294967296",
+                           "-.3333333333333333333",
+                           "5e-1",
+                           "1.",
+                           ".1",
+                           "5.0625E-5",
+                           "-9.0625e-9",
+                           "1E27",
+                           "1e28",
+                           "1E-27",
+                           "1e-28",
+                           "0.1E-26",
+                           "0.1E-27",
+                           "12.5E+25",
+                           "9999999999999999999E8",
+                           "9999999999999999999e-8",
+                           "-.9999999999999999999E+0",
+                           "1E0027",
+                           "1E-00027",
+                           "1E",
+                           "1E+",
+                           "1E-",
+                           "0E5",
+                           "-0e-5"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ParseFloat(text), ParseFloat(std::string(" ") + text + " "));
+  }
+  for (const char* text : {"1E12345", "1.5E3.5", "1E+-5", "1Ee5", "1.5.E5", "-E5"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(ParseFloat(text), EConvertError);
   }
 }
 
@@ -357,7 +394,7 @@ TEST(FloatText, MatchesTheCLibraryDigits) {
       value = FromNative(std::strtold(text.c_str(), nullptr));
       if (negative) value = value.Negated();
     } else if (kind < 85) {
-      value = Extended(negative, static_cast<std::uint16_t>(kBias - 100 + below(201)),
+      value = Extended(negative, static_cast<std::uint16_t>(kBias - 130 + below(231)),
                        significand() | kOne);
     } else if (kind < 95) {
       value =
