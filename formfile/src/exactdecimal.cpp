@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,14 +47,6 @@ Finite Decompose(const Extended& value) {
   biased -= shift;
   return {significand, biased + kMinExponent - 1,
           significand == Extended::kIntegerBit && biased > 1};
-}
-
-// The decimal exponent E of a value in [2^(bits-1), 2^bits), with 10^(E-1) <=
-// value < 10^E, is this estimate or one more: (bits - 1) * log10(2) stays at
-// least 1e-5 away from every integer over the whole extended range, far more
-// than the error of the double product.
-int EstimateDecimalExponent(int bits) {
-  return static_cast<int>(std::floor((bits - 1) * 0.30102999566398119521)) + 1;
 }
 
 // factor / den = 2^binary_exponent / 10^decimal_exponent exactly, with the

@@ -88,4 +88,14 @@ Extended RoundAndPack(bool negative, int exponent, Wide significand, bool sticky
 // otherwise). The table is computed exactly on first use.
 Extended PowerOfTen(int n);
 
+// The decimal exponent E of a value in [2^(bits-1), 2^bits), with 10^(E-1) <=
+// value < 10^E, is this estimate or one more, for the bits of every extended
+// value: (bits - 1) * log10(2), which stays at least 1e-5 away from every
+// integer over that range, with log10(2) * 2^32 cut to an integer, which is
+// off by less than 1e-6 there.
+constexpr int EstimateDecimalExponent(int bits) {
+  constexpr std::int64_t kLog10Of2Times2To32 = 1292913986;
+  return static_cast<int>((static_cast<std::int64_t>(bits - 1) * kLog10Of2Times2To32) >> 32) + 1;
+}
+
 }  // namespace formfile

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -66,20 +65,14 @@ struct Rounded {
   }
 };
 
-// The decimal exponent of m * 2^q is this estimate or one more: the value
-// lies in [2^(bits-1), 2^bits), and (bits - 1) * log10(2) stays at least
-// 1e-5 away from every integer over the whole extended range, far more than
-// the error of the double product.
-int EstimateDecimalExponent(std::uint64_t m, int q) {
-  const int bits = 64 - std::countl_zero(m) + q;
-  return static_cast<int>(std::floor((bits - 1) * 0.30102999566398119521)) + 1;
-}
+// The bits of m * 2^q: it lies in [2^(bits-1), 2^bits).
+int BitsOf(std::uint64_t m, int q) { return 64 - std::countl_zero(m) + q; }
 
 // The common case, values from about 1E-37 to 1E18, in 192-bit integers:
 // value * 10^k = m * 5^k * 2^(k+q) with 5^k in 128 bits and a right shift.
 // Returns false for values outside that range.
 bool RoundWithWideIntegers(std::uint64_t m, int q, Rounded& rounded) {
-  const int estimate = EstimateDecimalExponent(m, q);
+  const int estimate = EstimateDecimalExponent(BitsOf(m, q));
   for (int exponent = estimate; exponent <= estimate + 1; ++exponent) {
     const int k = kRoundedDigits - exponent;
     const int shift = -(k + q);
@@ -115,7 +108,7 @@ bool RoundWithWideIntegers(std::uint64_t m, int q, Rounded& rounded) {
 // each group of digits is the integer part of num/den before the remainder is
 // scaled for the next group. Two groups of nine give the 18 digits.
 void RoundWithBignums(std::uint64_t m, int q, Rounded& rounded) {
-  const int estimate = EstimateDecimalExponent(m, q);
+  const int estimate = EstimateDecimalExponent(BitsOf(m, q));
   // num/den = value / 10^estimate, with the powers of two kept apart so that
   // only their difference is ever shifted in.
   Bignum num(m);

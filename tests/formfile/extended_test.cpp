@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +348,18 @@ TEST(PowerOfTen, ExactPowersUpTo27) {
     EXPECT_EQ(PowerOfTen(n),
               Pos(five.BiasedExponent() + static_cast<unsigned>(n), five.Significand()));
   }
+}
+
+// Over the bits of every extended value, denormals included, with room: the
+// integer estimate against the floor of the product in doubles, whose error is
+// far below the distance of the product from the nearest integer.
+TEST(EstimateDecimalExponent, FloorOfTheBitsTimesLog10Of2) {
+  for (int bits = -17000; bits <= 17000; ++bits) {
+    const int expected = static_cast<int>(std::floor((bits - 1) * 0.30102999566398119521)) + 1;
+    ASSERT_EQ(EstimateDecimalExponent(bits), expected) << bits;
+  }
+  // Exact where it is plain: 2^0 = 1 and 2^9 = 512 lie below 10^1 and 10^3.
+  static_assert(EstimateDecimalExponent(1) == 1 && EstimateDecimalExponent(10) == 3);
 }
 
 TEST(PowerOfTen, RefusesExponentsOutsideTheTable) {
