@@ -348,22 +348,21 @@ bool ParseShortDecimal(std::string_view text, Extended& value) {
   if (size > 0 && (text[0] == '-' || text[0] == '+')) i = 1;
   std::uint64_t digits = 0;
   int digit_count = 0;
-  int fraction_digits = 0;
-  bool point = false;
+  std::size_t point = size;  // where the "." stands; `size` while none did
   for (; i < size; ++i) {
     const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
     if (digit < 10) {
       digits = digits * 10 + digit;
       ++digit_count;
-      fraction_digits += point ? 1 : 0;
-    } else if (text[i] == '.' && !point) {
-      point = true;
+    } else if (text[i] == '.' && point == size) {
+      point = i;
     } else {
       break;
     }
   }
   if (digit_count == 0 || digit_count > 19) return false;
-  int scale = -fraction_digits;
+  // The digits after the point, up to the end or the exponent.
+  int scale = point == size ? 0 : -static_cast<int>(i - point - 1);
   if (i < size) {
     // An exponent: "E" or "e", a sign perhaps, one to four digits, the end.
     if (text[i] != 'E' && text[i] != 'e') return false;
