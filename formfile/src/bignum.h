@@ -61,6 +61,26 @@ inline std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint
 #endif
 }
 
+// 5^0 .. 5^55, every power of five below 2^128, as two words. Those up to
+// 5^kMaxPowerOfFiveInOneWord lie below 2^63, in the low word alone.
+inline constexpr int kMaxPowerOfFiveInOneWord = 27;
+inline constexpr std::array<Wide, 56> kPowersOfFive = [] {
+  std::array<Wide, 56> powers{};
+  Wide power{0, 1};
+  for (Wide& entry : powers) {
+    entry = power;
+    // power * 5 = power * 4 + power, in words.
+    const std::uint64_t low = (power.low << 2) + power.low;
+    const std::uint64_t carry = low < (power.low << 2) ? 1 : 0;
+    power.high = (power.high << 2 | power.low >> 62) + power.high + carry;
+    power.low = low;
+  }
+  return powers;
+}();
+static_assert(kPowersOfFive[kMaxPowerOfFiveInOneWord].high == 0 &&
+              kPowersOfFive[kMaxPowerOfFiveInOneWord].low < (std::uint64_t{1} << 63) &&
+              kPowersOfFive[kMaxPowerOfFiveInOneWord + 1].high != 0);
+
 // An unsigned integer of up to kCapacity 64-bit limbs, kept on the stack so
 // that a conversion never allocates. The largest value any caller builds is
 // 10^4608 (15308 bits) for the power-of-ten table; the decimal digits of an

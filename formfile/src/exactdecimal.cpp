@@ -84,17 +84,6 @@ void PutDigits(std::uint64_t value, int count, char* out) {
 // there keeps the arithmetic in 64 bits.
 constexpr std::uint64_t kFarUnits = std::uint64_t{1} << 40;
 
-// 5^0 .. 5^27, every power of five below 2^63.
-constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
-  std::array<std::uint64_t, 28> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 5;
-  }
-  return powers;
-}();
-
 // A value brought to the scale on which it has `count` digits before the
 // point: X = v * 10^k = D + f, with the integer D and 0 <= f < 1, and its
 // half-gaps H (above) and L (below) on the same scale, as whole units and a
@@ -135,8 +124,8 @@ bool ScaleWithWideIntegers(const Finite& x, Scaled& scaled) {
     const int s = -(x.exponent + k);
     // s stays below 61 where D has 21 digits; the check keeps 2^(s+2) in
     // 64 bits whatever the estimate.
-    if (k < 0 || k >= static_cast<int>(kPowersOfFive.size()) || s < 1 || s > 61) return false;
-    const std::uint64_t five_to_k = kPowersOfFive[static_cast<std::size_t>(k)];
+    if (k < 0 || k > kMaxPowerOfFiveInOneWord || s < 1 || s > 61) return false;
+    const std::uint64_t five_to_k = kPowersOfFive[static_cast<std::size_t>(k)].low;
     const Wide product = MultiplyWide(x.significand, five_to_k);
     const Wide d{product.high >> s, product.high << (64 - s) | product.low >> s};
     // 10^20 = 5 * 2^64 + 0x6BC75E2D63100000: fewer digits means the smaller
@@ -404,7 +393,7 @@ Extended DivideByPowerOfTen(bool negative, Wide t, int n, ExtendedFlags& flags) 
   } else if (z > 0) {
     t = {t.high << z | t.low >> (64 - z), t.low << z};
   }
-  const std::uint64_t five_to_n = kPowersOfFive[static_cast<std::size_t>(n)];
+  const std::uint64_t five_to_n = kPowersOfFive[static_cast<std::size_t>(n)].low;
   std::uint64_t remainder = 0;
   const std::uint64_t high = DivideWide(0, t.high, five_to_n, remainder);
   const std::uint64_t low = DivideWide(remainder, t.low, five_to_n, remainder);

@@ -354,12 +354,12 @@ struct PowerOfTenTable {
 // 10^n = 5^n * 2^n is exact as long as 5^n fits the 64-bit significand, up
 // to n = 27: these powers, which the usual short decimals need, are known at
 // compile time, and a conversion that needs no other does not build the table.
-constexpr int kMaxExactPowerOfTen = 27;
+constexpr int kMaxExactPowerOfTen = kMaxPowerOfFiveInOneWord;
 
 constexpr std::array<Extended, kMaxExactPowerOfTen + 1> kExactPowersOfTen = [] {
   std::array<Extended, kMaxExactPowerOfTen + 1> powers{};
-  std::uint64_t five_to_n = 1;
-  for (int n = 0; n <= kMaxExactPowerOfTen; ++n, five_to_n *= 5) {
+  for (int n = 0; n <= kMaxExactPowerOfTen; ++n) {
+    const std::uint64_t five_to_n = kPowersOfFive[static_cast<std::size_t>(n)].low;
     const int shift = std::countl_zero(five_to_n);
     powers[static_cast<std::size_t>(n)] =
         Extended(false, static_cast<std::uint16_t>(Extended::kExponentBias + 63 - shift + n),

@@ -32,21 +32,6 @@ constexpr std::uint64_t kTenTo15 = 1000000000000000;
 constexpr std::uint64_t kTenTo17 = 100000000000000000;
 constexpr std::uint64_t kTenTo18 = 1000000000000000000;
 
-// 5^0 .. 5^55, every power of five below 2^128, as two words.
-constexpr std::array<Wide, 56> kPowersOfFive = [] {
-  std::array<Wide, 56> powers{};
-  Wide power{0, 1};
-  for (Wide& entry : powers) {
-    entry = power;
-    // power * 5 = power * 4 + power, in words.
-    const std::uint64_t low = (power.low << 2) + power.low;
-    const std::uint64_t carry = low < (power.low << 2) ? 1 : 0;
-    power.high = (power.high << 2 | power.low >> 62) + power.high + carry;
-    power.low = low;
-  }
-  return powers;
-}();
-
 // A value rounded to 18 significant digits: D * 10^(E-18) with the 18-digit
 // integer D (10^17 <= D < 10^18) and the decimal exponent E.
 struct Rounded {
