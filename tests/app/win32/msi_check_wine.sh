@@ -38,16 +38,24 @@ unix_path() {
   WINEPREFIX=$prefix WINEDEBUG=-all winepath -u "$1"
 }
 # One value as `reg query` shows it, nothing when the key or the value is not
-# there; NAME empty for the key's default value.
+# there; NAME empty for the key's default value. Wine's reg now and then
+# fails or prints nothing for a value that is there (seen once in CI, right
+# after an install whose export of the registry held the value), so an empty
+# answer is asked again before it counts.
 reg_value() {  # KEY NAME
-  local lines
-  if [ -z "$2" ]; then
-    lines=$("${wine_run[@]}" reg query "$1" /ve 2>/dev/null | tr -d '\r') || return 0
-    sed -n 's/^    (Default)    REG_[A-Z_]*    //p' <<<"$lines"
-  else
-    lines=$("${wine_run[@]}" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || return 0
-    sed -n "s/^    $2    REG_[A-Z_]*    //p" <<<"$lines"
-  fi
+  local lines value attempt
+  for attempt in 1 2 3; do
+    if [ -z "$2" ]; then
+      lines=$("${wine_run[@]}" reg query "$1" /ve 2>/dev/null | tr -d '\r') || lines=
+      value=$(sed -n 's/^    (Default)    REG_[A-Z_]*    //p' <<<"$lines")
+    else
+      lines=$("${wine_run[@]}" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || lines=
+      value=$(sed -n "s/^    $2    REG_[A-Z_]*    //p" <<<"$lines")
+    fi
+    [ -z "$value" ] || break
+    [ "$attempt" = 3 ] || sleep 0.5
+  done
+  printf '%s\n' "$value"
 }
 msi_property() {  # MSI NAME
   msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t//p"
