@@ -39,6 +39,15 @@ void TByteSink::Release() {
 }
 
 void TByteSink::EmitPiece(const void* bytes, std::size_t count) {
+  // A piece as large as the buffer goes out whole, after what is buffered,
+  // instead of through the buffer in parts.
+  if (count >= capacity_) {
+    Flush();
+    handed_ += count;
+    if (output_.Write(bytes, count) != count)
+      throw EWriteError(std::string(messages::kStreamWriteError));
+    return;
+  }
   const auto* in = static_cast<const std::uint8_t*>(bytes);
   while (count > 0) {
     if (used_ == capacity_) Flush();

@@ -105,7 +105,8 @@ class TByteSink {
  private:
   void Flush();
   // EmitBytes for larger pieces, and for pieces that fill the buffer: it
-  // goes out whenever it is full and more bytes follow.
+  // goes out whenever it is full and more bytes follow; a piece of the
+  // buffer's size or more goes out on its own.
   void EmitPiece(const void* bytes, std::size_t count);
 
   TStream& output_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "bytescan.h"
 #include "formfile/asciitext.h"
@@ -42,18 +43,19 @@ constexpr std::array<TokenStart, 256> kTokenStarts = [] {
 
 }  // namespace
 
-TParser::TParser(TStream& input, bool later)
+TParser::TParser(TStream& input, bool later, bool utf8_text)
     : input_(input),
       buffer_(TakeWorkBlock(kBufferSize + kWordSlack)),
       later_(later),
-      max_char_code_(later ? 0xFFFF : 0xFF) {
+      max_char_code_(later ? 0xFFFF : 0xFF),
+      utf8_text_(later && utf8_text) {
   // A kept block holds the bytes of an earlier text; the scan begins on a
   // clean one, whose first byte is the stop mark.
   std::memset(buffer_.get(), 0, kBufferSize + kWordSlack);
   // The buffer starts empty: its first byte is a stop mark, so the first
   // PassBlanks goes straight to the first refill.
   try {
-    if (later_) {
+    if (later_ && !utf8_text_) {
       // Later versions save a text with a character outside ASCII as UTF-8
       // behind this mark.
       Refill();
@@ -92,6 +94,25 @@ void TParser::Release() {
   input_.Seek(-unread, SeekOrigin::Current);
 }
 
+void TParser::SkipTo(std::int64_t offset, std::int32_t line) {
+  std::uint8_t* const buffer = buffer_.get();
+  // The input stands where the bytes read into the buffer end.
+  if (input_.Seek(offset - (buffer_offset_ + static_cast<std::int64_t>(data_end_)),
+                  SeekOrigin::Current) < 0)
+    throw EReadError(std::string(messages::kStreamReadError));
+  // An empty buffer, as at the start: the first Advance refills it.
+  buffer_offset_ = offset;
+  data_end_ = 0;
+  scan_end_ = 0;
+  scan_ = 0;
+  token_start_ = 0;
+  string_end_ = 0;
+  held_ = 0;
+  buffer[0] = kStopMark;
+  line_ = line;
+  Advance();
+}
+
 void TParser::Fail(std::string_view message, std::int32_t line) const {
   EParserError error(FormatMessage(messages::kOnLine, message, line));
   error.SetPlace(TFailurePlace::Line(line));
@@ -105,6 +126,7 @@ void TParser::Refill() {
   const std::size_t kept = data_end_ - scan_;
   std::memmove(buffer, buffer + scan_, kept);
   const auto shift = static_cast<std::ptrdiff_t>(scan_);
+  buffer_offset_ += shift;
   token_start_ -= shift;
   string_end_ -= shift;
   data_end_ = kept;

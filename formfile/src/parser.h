@@ -86,7 +86,10 @@ class TParser {
   // range", and above 65535 it always does), names with characters outside
   // ASCII in UTF-8, and a UTF-8 byte-order mark at its start, which is
   // passed over and makes the bytes of its quoted runs UTF-8 as well.
-  explicit TParser(TStream& input, bool later = false);
+  // With `utf8_text`, the bytes of quoted runs are UTF-8 from the start, as
+  // in a stretch taken from the middle of a later version's text that began
+  // with the mark.
+  explicit TParser(TStream& input, bool later = false, bool utf8_text = false);
   // Releases when Release has not run; never throws.
   ~TParser();
   TParser(const TParser&) = delete;
@@ -234,6 +237,15 @@ class TParser {
   [[noreturn]] void Fail(std::string_view message, std::int32_t line) const;
   // The line on which the current token begins, counted from 1.
   std::int32_t LineNumber() const { return line_; }
+  // Where the current token begins, in bytes from where the tokenizer began
+  // to read its input.
+  std::int64_t TokenOffset() const { return buffer_offset_ + token_start_; }
+  // Whether the text's quoted runs are UTF-8 (it began with the mark).
+  bool Utf8Text() const { return utf8_text_; }
+  // Goes on at `offset` (counted as TokenOffset counts, after the current
+  // token), a line start, as line `line`: the bytes before it are passed
+  // over unscanned, the input moved there, and the token there scanned.
+  void SkipTo(std::int64_t offset, std::int32_t line);
   // Moves the input back to the first byte of the current token and frees
   // the buffer. Runs once; after a failure it is the only thing left to do.
   void Release();
@@ -350,11 +362,12 @@ class TParser {
   void MoveQuotedRun(std::size_t& out);
 
   TStream& input_;
-  TWorkBlock buffer_;         // from this thread's keep (workblocks.h)
-  std::size_t data_end_ = 0;  // end of the bytes read into the buffer
-  std::size_t scan_end_ = 0;  // where the stop mark (a zero byte) stands
-  std::uint8_t held_ = 0;     // the byte that the stop mark hides
-  std::size_t scan_ = 0;      // next byte to examine
+  TWorkBlock buffer_;               // from this thread's keep (workblocks.h)
+  std::int64_t buffer_offset_ = 0;  // where the buffer's first byte lies in the text
+  std::size_t data_end_ = 0;        // end of the bytes read into the buffer
+  std::size_t scan_end_ = 0;        // where the stop mark (a zero byte) stands
+  std::uint8_t held_ = 0;           // the byte that the stop mark hides
+  std::size_t scan_ = 0;            // next byte to examine
   // Where the current token begins. Signed: a refill moves the unread bytes
   // to the front, and a token that lay before them (the "{" of a hex block)
   // then begins before the buffer; Release still finds it in the input.
@@ -365,7 +378,7 @@ class TParser {
   TokenKind kind_ = TokenKind::EndOfInput;
   bool later_;                // a later version's text may come
   unsigned max_char_code_;    // 255, or 65535 in a later version's text
-  bool utf8_text_ = false;    // the text began with a UTF-8 byte-order mark
+  bool utf8_text_;            // the text began with a UTF-8 byte-order mark
   bool string_wide_ = false;  // the current string token has WideText
   std::u16string wide_text_;  // its value, when it has
 };

@@ -16,7 +16,9 @@
 #include "numbertext.h"
 #include "parser.h"
 #include "resourceheader.h"
+#include "segmentrelay.h"
 #include "textname.h"
+#include "textsegments.h"
 #include "unicodetext.h"
 #include "valuetag.h"
 #include "writer.h"
@@ -46,6 +48,13 @@ class TKeptName {
   std::array<std::uint8_t, TParser::kBufferSize> bytes_;
 };
 
+// Where the loop over the objects stands: how many objects are open, and
+// whether the innermost one is still in its properties.
+struct TObjectsAt {
+  int open = 0;
+  bool in_properties = false;
+};
+
 // One method per grammar rule. Each rule starts at the current token and
 // leaves the first token after what it read as the current one. What is
 // written for a value that more than one tag can hold follows the encoding
@@ -59,10 +68,27 @@ class TextConverter {
         exact_numbers_(options.exact_numbers) {}
 
   // OBJECT or INHERITED, header, properties, child objects, END; then one
-  // more token is scanned.
-  void ConvertObject();
+  // more token is scanned. With a relay, segments of objects that another
+  // thread converted are taken from it where they fit.
+  void ConvertObject(TSegmentRelay* relay = nullptr);
+  // A segment of a text on its own, from its first token, which stands
+  // between two objects with `open` objects open, up to the end of its
+  // input, which must stand between two objects as well; returns the count
+  // of objects open there (0: the root ended in it).
+  int ConvertSegment(int open);
 
  private:
+  // The objects, as one loop over headers, properties and ends, with the
+  // open objects counted in `at` instead of held on the call stack, so that
+  // it can begin and end between any two objects. Returns when the root
+  // ends, or in a segment at the end of the input.
+  void ConvertObjects(TObjectsAt& at);
+  // OBJECT, INHERITED or INLINE and the header after it.
+  void OpenObject(TObjectsAt& at);
+  // At or past the first keyword of the relay's next segment: the segment's
+  // bytes in place of its text, where they fit.
+  void TakeSegment(TObjectsAt& at);
+
   // One more level of objects, lists, collections and collection items for
   // as long as the guard lives; a level beyond kMaxNestingDepth fails on the
   // current line, so that no text can drive the recursion into the stack's
@@ -104,6 +130,8 @@ class TextConverter {
   Encoding encoding_;
   bool exact_numbers_;  // decimal numbers rounded once to the nearest Extended
   int depth_ = 0;
+  TSegmentRelay* relay_ = nullptr;
+  bool in_segment_ = false;    // converting a segment on its own
   std::string property_name_;  // of the property being converted
   TKeptName first_name_;       // of the object header being converted
   TKeptName second_name_;      // its class name, when the first is the object's
@@ -112,7 +140,56 @@ class TextConverter {
   std::string utf8_value_;     // of the string value, as a UTF8String
 };
 
-void TextConverter::ConvertObject() {
+void TextConverter::ConvertObject(TSegmentRelay* relay) {
+  relay_ = relay;
+  TObjectsAt at;
+  ConvertObjects(at);
+}
+
+int TextConverter::ConvertSegment(int open) {
+  in_segment_ = true;
+  depth_ = open;
+  TObjectsAt at{open, false};
+  ConvertObjects(at);
+  return at.open;
+}
+
+void TextConverter::ConvertObjects(TObjectsAt& at) {
+  for (;;) {
+    if (at.in_properties) {
+      // All properties come before the first child: a name that is a
+      // keyword ends the property list.
+      while (!AtPropertyListEnd()) ConvertProperty();
+      writer_.EmitEndMarker();
+      at.in_properties = false;
+    }
+    // Between two objects.
+    if (in_segment_ && parser_.CurrentKind() == TokenKind::EndOfInput) return;
+    if (relay_ != nullptr && parser_.TokenOffset() >= relay_->NextStart()) {
+      TakeSegment(at);
+      continue;
+    }
+    if (at.open > 0 && parser_.IsKeyword(kEndKeyword)) {
+      writer_.EmitEndMarker();
+      parser_.Advance();
+      --depth_;
+      if (--at.open == 0) return;
+      continue;
+    }
+    OpenObject(at);
+  }
+}
+
+void TextConverter::TakeSegment(TObjectsAt& at) {
+  const std::optional<TSegmentRelay::TTaken> taken = relay_->Take(parser_.TokenOffset(), at.open);
+  if (!taken) return;
+  writer_.EmitMadeBytes(taken->bytes.data(), taken->bytes.size());
+  at.open = taken->open;
+  depth_ = taken->open;
+  parser_.SkipTo(taken->end, parser_.LineNumber() + taken->lines);
+}
+
+void TextConverter::OpenObject(TObjectsAt& at) {
   std::uint8_t flags = 0;
   if (parser_.IsKeyword(kInheritedKeyword)) {
     flags = InheritedFlag;
@@ -121,16 +198,13 @@ void TextConverter::ConvertObject() {
   } else {
     parser_.ExpectKeyword(kObjectKeyword);
   }
-  const NestingGuard level = Level();
+  // One level more, as Level() counts it, for as long as the object is open.
+  if (depth_ >= kMaxNestingDepth) parser_.Fail(messages::kNestingTooDeep);
+  ++depth_;
   parser_.Advance();
   ConvertHeader(flags);
-  // All properties come before the first child: a name that is a keyword
-  // ends the property list.
-  while (!AtPropertyListEnd()) ConvertProperty();
-  writer_.EmitEndMarker();
-  while (!parser_.IsKeyword(kEndKeyword)) ConvertObject();
-  writer_.EmitEndMarker();
-  parser_.Advance();
+  ++at.open;
+  at.in_properties = true;
 }
 
 // "name", or "object name: class name", then an optional position.
@@ -443,17 +517,22 @@ void TextConverter::ConvertItem() {
 
 }  // namespace
 
-// Floats always have ".", whatever the options say; the encoding chooses the
-// tags.
-void TextToBinary(TStream& input, TStream& output, const TConvertOptions& options) {
-  // Declared in this order so that they go in the reverse one: the writer is
-  // released first (its bytes reach the output also when a failure passes),
-  // then the tokenizer releases the input.
-  TParser parser(input, options.encoding != Encoding::Classic);
+namespace {
+
+// A text this long or longer is converted by two threads.
+constexpr std::int64_t kTwoThreadsFrom = 1024 * 1024;
+constexpr std::size_t kSegmentBytes = 256 * 1024;
+
+// The conversion of the text that `parser` reads, with a relay when one
+// is given.
+void ConvertText(TParser& parser, TStream& output, const TConvertOptions& options,
+                 TSegmentRelay* relay) {
+  // The writer goes before the tokenizer: its bytes reach the output also
+  // when a failure passes.
   TWriter writer(output);
   try {
     writer.EmitSignature();
-    TextConverter(parser, writer, options).ConvertObject();
+    TextConverter(parser, writer, options).ConvertObject(relay);
   } catch (Exception& error) {
     // Number errors and the like are placed on the line of the token; a
     // write that failed is the output's failure, at no place of the input.
@@ -464,6 +543,73 @@ void TextToBinary(TStream& input, TStream& output, const TConvertOptions& option
   // Explicitly on success, so that a failing flush is reported; the
   // destructor swallows it while another failure passes.
   writer.Release();
+}
+
+// One segment on its own, on either thread (see TSegmentRelay).
+TSegmentDone ConvertAlone(const TTextSegment& segment, TMemoryStream& output,
+                          const TConvertOptions& options, bool utf8_text) noexcept {
+  TSegmentDone done;
+  try {
+    // A zero byte ends a text: the segment would end there.
+    if (segment.Bytes().find('\0') != std::string_view::npos) return done;
+    TSegmentInput input(segment.Bytes());
+    TParser parser(input, options.encoding != Encoding::Classic, utf8_text);
+    TWriter writer(output);
+    done.open = TextConverter(parser, writer, options).ConvertSegment(segment.open);
+    writer.Release();
+    done.lines = parser.LineNumber() - 1;
+    done.ok = done.open > 0;
+  } catch (...) {
+    // Converted again by the thread that meets it, which reports what fails.
+    done.ok = false;
+  }
+  return done;
+}
+
+// Whether the input has `bytes` or more from its position on; false for an
+// input of unknown length (a pipe).
+bool HasAtLeast(TStream& input, std::int64_t bytes) {
+  const std::int64_t position = input.Position();
+  if (position < 0) return false;
+  const std::int64_t size = input.Size();
+  return size >= 0 && size - position >= bytes;
+}
+
+}  // namespace
+
+std::size_t TextToBinaryInSegments(TStream& input, TStream& output, const TConvertOptions& options,
+                                   std::size_t segment_bytes, bool wait_always) {
+  TTextSegments segments(input, segment_bytes);
+  std::size_t taken = 0;
+  try {
+    // The tokenizer releases the segments (moves them back to its last
+    // token) before they release the input; the relay ends its thread first.
+    TParser parser(segments, options.encoding != Encoding::Classic);
+    TSegmentRelay relay(
+        segments,
+        [&options, utf8 = parser.Utf8Text()](const TTextSegment& segment, TMemoryStream& bytes) {
+          return ConvertAlone(segment, bytes, options, utf8);
+        },
+        wait_always);
+    ConvertText(parser, output, options, &relay);
+    taken = relay.Taken();
+  } catch (...) {
+    segments.Release();
+    throw;
+  }
+  segments.Release();
+  return taken;
+}
+
+// Floats always have ".", whatever the options say; the encoding chooses the
+// tags.
+void TextToBinary(TStream& input, TStream& output, const TConvertOptions& options) {
+  if (options.second_thread && HasAtLeast(input, kTwoThreadsFrom)) {
+    TextToBinaryInSegments(input, output, options, kSegmentBytes);
+    return;
+  }
+  TParser parser(input, options.encoding != Encoding::Classic);
+  ConvertText(parser, output, options, nullptr);
 }
 
 void TextToResource(TStream& input, TStream& output, const TConvertOptions& options) {

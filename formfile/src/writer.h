@@ -40,6 +40,8 @@ class TWriter {
     EmitLongName(name);
   }
   void EmitTag(ValueTag tag) { sink_.EmitByte(TagByte(tag)); }
+  // A stretch of a form stream made by another writer, as it is.
+  void EmitMadeBytes(const void* bytes, std::size_t count) { sink_.EmitBytes(bytes, count); }
   void EmitInteger(std::int32_t value) {  // the smallest integer tag that holds it
     if (std::uint8_t* const out = sink_.Room(5)) {
       if (value >= -128 && value <= 127) {

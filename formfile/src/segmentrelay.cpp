@@ -1,0 +1,162 @@
+#include "segmentrelay.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace formfile {
+
+namespace {
+
+// Segments handed over ahead of the converting thread.
+constexpr std::size_t kAhead = 4;
+
+constexpr std::int64_t kNoStart = std::numeric_limits<std::int64_t>::max();
+
+}  // namespace
+
+TSegmentRelay::TSegmentRelay(TTextSegments& segments, Converter convert, bool wait_always)
+    : segments_(segments),
+      convert_(std::move(convert)),
+      wait_always_(wait_always),
+      next_start_(kNoStart) {
+  thread_ = std::thread([this] { Run(); });
+  try {
+    FillAhead();
+  } catch (...) {
+    // Reading the text failed: no destructor will end the thread.
+    End();
+    throw;
+  }
+}
+
+TSegmentRelay::~TSegmentRelay() { End(); }
+
+void TSegmentRelay::End() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void TSegmentRelay::FillAhead() {
+  std::size_t had = 0;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    had = jobs_.size();
+  }
+  // Cut (and read) with the other thread free to go on; only this thread
+  // takes jobs away, so at most kAhead are there after.
+  std::vector<std::unique_ptr<Job>> added;
+  while (had + added.size() < kAhead && !segments_ended_) {
+    // Segments that this thread has read past are gone.
+    next_index_ = std::max(next_index_, segments_.FirstKept());
+    std::shared_ptr<const TTextSegment> segment = segments_.At(next_index_);
+    if (!segment) {
+      segments_ended_ = true;
+      break;
+    }
+    ++next_index_;
+    // Only a segment that begins with an object's keyword can be put in
+    // place.
+    if (segment->keyword < 0) continue;
+    auto job = std::make_unique<Job>();
+    job->segment = std::move(segment);
+    if (spare_outputs_.empty()) {
+      job->output = std::make_unique<TMemoryStream>();
+    } else {
+      job->output = std::move(spare_outputs_.back());
+      spare_outputs_.pop_back();
+    }
+    added.push_back(std::move(job));
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& job : added) jobs_.push_back(std::move(job));
+    next_start_ = jobs_.empty() ? kNoStart : jobs_.front()->segment->keyword;
+  }
+  if (!added.empty()) changed_.notify_all();
+}
+
+std::optional<TSegmentRelay::TTaken> TSegmentRelay::Take(std::int64_t offset, int open) {
+  // The bytes handed out last are no longer in use.
+  if (last_taken_) {
+    spare_outputs_.push_back(std::move(last_taken_->output));
+    last_taken_.reset();
+  }
+  std::unique_ptr<Job> job;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (jobs_.empty()) return std::nullopt;
+    for (;;) {
+      const Job& front = *jobs_.front();
+      // Not begun: the caller converts on through it.
+      if (front.state == JobState::Done || (front.state == JobState::Waiting && !wait_always_))
+        break;
+      // While the other thread converts it, this one converts a later
+      // segment that is still waiting (when waiting always, this one too).
+      Job* const waiting = FirstWaiting();
+      if (waiting == nullptr) {
+        changed_.wait(lock);
+        continue;
+      }
+      waiting->state = JobState::Running;
+      lock.unlock();
+      const TSegmentDone done = RunJob(*waiting);
+      lock.lock();
+      waiting->done = done;
+      waiting->state = JobState::Done;
+      changed_.notify_all();
+    }
+    job = std::move(jobs_.front());
+    jobs_.pop_front();
+  }
+  std::optional<TTaken> taken;
+  const TTextSegment& segment = *job->segment;
+  if (job->state == JobState::Done && job->done.ok && offset == segment.keyword &&
+      open == segment.open) {
+    ++taken_;
+    taken = TTaken{std::string_view(job->output->Memory(),
+                                    static_cast<std::size_t>(job->output->Position())),
+                   job->done.open, job->done.lines, segment.End()};
+    last_taken_ = std::move(job);
+  } else {
+    spare_outputs_.push_back(std::move(job->output));
+  }
+  FillAhead();
+  return taken;
+}
+
+TSegmentRelay::Job* TSegmentRelay::FirstWaiting() {
+  for (const auto& job : jobs_)
+    if (job->state == JobState::Waiting) return job.get();
+  return nullptr;
+}
+
+TSegmentDone TSegmentRelay::RunJob(Job& job) {
+  job.output->SetPosition(0);
+  return convert_(*job.segment, *job.output);
+}
+
+void TSegmentRelay::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    Job* job = nullptr;
+    changed_.wait(lock, [&] {
+      job = FirstWaiting();
+      return ending_ || job != nullptr;
+    });
+    if (ending_) return;
+    job->state = JobState::Running;
+    lock.unlock();
+    const TSegmentDone done = RunJob(*job);
+    lock.lock();
+    job->done = done;
+    job->state = JobState::Done;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace formfile
