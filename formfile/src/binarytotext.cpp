@@ -5,10 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "binarysegments.h"
 #include "bytescan.h"
 #include "bytesink.h"
 #include "exactnumber.h"
@@ -20,6 +22,8 @@
 #include "numbertext.h"
 #include "reader.h"
 #include "resourceheader.h"
+#include "segmentrelay.h"
+#include "segments.h"
 #include "textname.h"
 #include "valuetag.h"
 
@@ -96,22 +100,84 @@ class Renderer {
         max_root_class_name_(max_root_class_name) {}
 
   // One object record: its header line, properties, children and "end".
-  void RenderObject() {
-    const NestingGuard level = Level();
-    RenderHeader();
-    {
-      IndentLevel body(indent_depth_);
-      while (!reader_.AtEndMarker()) RenderProperty(NameRole::ObjectProperty);
-      reader_.ExpectEndMarker();
-      while (!reader_.AtEndMarker()) RenderObject();
-      reader_.ExpectEndMarker();
-    }
-    PutIndent();
-    PutText("end");
-    PutText(kLineEnd);
+  // With a relay, segments of objects that another thread rendered are
+  // taken from it where they fit.
+  void RenderObject(TSegmentRelay* relay = nullptr) {
+    relay_ = relay;
+    TObjectsAt at;
+    RenderObjects(at);
+  }
+  // A segment of a form stream on its own, from its first byte, where an
+  // object begins among its parent's children with `open` objects open, up
+  // to the end of its input, which must come between two objects as well;
+  // returns the count of objects open there (0: the root ended in it).
+  int RenderSegment(int open) {
+    in_segment_ = true;
+    nesting_ = open;
+    indent_depth_ = open;
+    TObjectsAt at{open, false};
+    RenderObjects(at);
+    return at.open;
   }
 
  private:
+  // Where the loop over the objects stands: how many objects are open, and
+  // whether the innermost one is still in its properties.
+  struct TObjectsAt {
+    int open = 0;
+    bool in_properties = false;
+  };
+
+  // The objects, as one loop over headers, properties and end markers, with
+  // the open objects counted in `at` instead of held on the call stack, so
+  // that it can begin and end between any two objects. Returns when the
+  // root ends, or in a segment at the end of the input.
+  void RenderObjects(TObjectsAt& at) {
+    for (;;) {
+      if (at.in_properties) {
+        while (!reader_.AtEndMarker()) RenderProperty(NameRole::ObjectProperty);
+        reader_.ExpectEndMarker();
+        at.in_properties = false;
+      }
+      // Among the children of the innermost open object, or before the root.
+      if (in_segment_ && reader_.AtInputEnd()) return;
+      if (relay_ != nullptr && reader_.Consumed() >= relay_->NextStart()) {
+        TakeSegment(at);
+        continue;
+      }
+      if (at.open > 0 && reader_.AtEndMarker()) {
+        reader_.ExpectEndMarker();
+        --indent_depth_;
+        PutIndent();
+        PutText("end");
+        PutText(kLineEnd);
+        --nesting_;
+        if (--at.open == 0) return;
+        continue;
+      }
+      // One level more, as Level() counts it, for as long as the object is
+      // open; its properties one indentation further in.
+      if (nesting_ >= kMaxNestingDepth) throw EReadError(std::string(messages::kNestingTooDeep));
+      ++nesting_;
+      RenderHeader();
+      ++indent_depth_;
+      ++at.open;
+      at.in_properties = true;
+    }
+  }
+
+  // At or past the first object of the relay's next segment: the segment's
+  // text in place of its bytes, where it fits.
+  void TakeSegment(TObjectsAt& at) {
+    const std::optional<TSegmentRelay::TTaken> taken = relay_->Take(reader_.Consumed(), at.open);
+    if (!taken) return;
+    PutText(taken->bytes);
+    at.open = taken->open;
+    nesting_ = taken->open;
+    indent_depth_ = taken->open;
+    reader_.SkipTo(taken->end);
+  }
+
   // One more level of objects, lists, collections and items for as long as
   // the guard lives.
   NestingGuard Level() {
@@ -588,17 +654,19 @@ class Renderer {
   std::int32_t indent_depth_ = 0;  // two spaces per unit at each line start
   std::size_t value_column_ = 0;   // where on its line the current value starts
   int nesting_ = 0;
-  std::u16string units_;  // of the WString or UTF8String value being rendered
+  TSegmentRelay* relay_ = nullptr;
+  bool in_segment_ = false;  // rendering a segment on its own
+  std::u16string units_;     // of the WString or UTF8String value being rendered
 };
 
-// BinaryToText, with a bound on the root class name's length.
-void RenderForm(TStream& input, TStream& output, const TConvertOptions& options,
-                std::size_t max_root_class_name) {
-  TReader reader(input);
+// The rendering of the form stream that `reader` reads, with a relay when
+// one is given, and a bound on the root class name's length.
+void RenderWith(TReader& reader, TStream& output, const TConvertOptions& options,
+                std::size_t max_root_class_name, TSegmentRelay* relay) {
   TByteSink sink(output, TByteSink::kConversionBuffer);
   try {
     reader.CheckSignature();
-    Renderer(reader, sink, options, max_root_class_name).RenderObject();
+    Renderer(reader, sink, options, max_root_class_name).RenderObject(relay);
   } catch (Exception& error) {
     // A write that failed is the output's failure, at no place of the input.
     if (dynamic_cast<const EWriteError*>(&error) == nullptr) reader.PlaceWhereStopped(error);
@@ -613,7 +681,67 @@ void RenderForm(TStream& input, TStream& output, const TConvertOptions& options,
   sink.Release();
 }
 
+// One segment on its own, on either thread (see TSegmentRelay).
+TSegmentDone RenderAlone(const TSegment& segment, TMemoryStream& output,
+                         const TConvertOptions& options) noexcept {
+  TSegmentDone done;
+  try {
+    TSegmentInput input(segment.Bytes());
+    TReader reader(input);
+    TByteSink sink(output);
+    done.open = Renderer(reader, sink, options, std::string::npos).RenderSegment(segment.open);
+    sink.Release();
+    done.ok = done.open > 0;
+  } catch (...) {
+    // Rendered again by the thread that meets it, which reports what fails.
+    done.ok = false;
+  }
+  return done;
+}
+
+std::size_t RenderInSegments(TStream& input, TStream& output, const TConvertOptions& options,
+                             std::size_t max_root_class_name, std::size_t segment_bytes,
+                             bool wait_always) {
+  TBinarySegments segments(input, segment_bytes);
+  std::size_t taken = 0;
+  try {
+    // The reader releases the segments (gives back what it read ahead)
+    // before they release the input; the relay ends its thread first.
+    TReader reader(segments);
+    TSegmentRelay relay(
+        segments,
+        [&options](const TSegment& segment, TMemoryStream& text) {
+          return RenderAlone(segment, text, options);
+        },
+        wait_always);
+    RenderWith(reader, output, options, max_root_class_name, &relay);
+    taken = relay.Taken();
+  } catch (...) {
+    segments.Release();
+    throw;
+  }
+  segments.Release();
+  return taken;
+}
+
+// BinaryToText, with a bound on the root class name's length: a long stream
+// by two threads.
+void RenderForm(TStream& input, TStream& output, const TConvertOptions& options,
+                std::size_t max_root_class_name) {
+  if (options.second_thread && HasAtLeast(input, kTwoThreadsFrom)) {
+    RenderInSegments(input, output, options, max_root_class_name, kSegmentBytes, false);
+    return;
+  }
+  TReader reader(input);
+  RenderWith(reader, output, options, max_root_class_name, nullptr);
+}
+
 }  // namespace
+
+std::size_t BinaryToTextInSegments(TStream& input, TStream& output, const TConvertOptions& options,
+                                   std::size_t segment_bytes, bool wait_always) {
+  return RenderInSegments(input, output, options, std::string::npos, segment_bytes, wait_always);
+}
 
 void BinaryToText(TStream& input, TStream& output, const TConvertOptions& options) {
   RenderForm(input, output, options, std::string::npos);

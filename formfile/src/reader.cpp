@@ -30,6 +30,7 @@ void TReader::Release() {
   released_ = true;
   if (position_ < end_)
     input_.Seek(-static_cast<std::int64_t>(end_ - position_), SeekOrigin::Current);
+  base_ += static_cast<std::int64_t>(position_);
   end_ = position_ = 0;
 }
 
@@ -49,7 +50,24 @@ void TReader::PlaceWhereStopped(Exception& error) const {
   if (!error.Place().Known()) PlaceAt(error, 0);
 }
 
+bool TReader::AtInputEnd() {
+  if (position_ < end_) return false;
+  base_ += static_cast<std::int64_t>(end_);
+  end_ = input_.Read(buffer_.get(), capacity_);
+  position_ = 0;
+  return end_ == 0;
+}
+
+void TReader::SkipTo(std::int64_t consumed) {
+  // The input stands where the bytes read into the buffer end.
+  if (input_.Seek(consumed - (base_ + static_cast<std::int64_t>(end_)), SeekOrigin::Current) < 0)
+    throw EReadError(std::string(messages::kStreamReadError));
+  base_ = consumed;
+  end_ = position_ = 0;
+}
+
 void TReader::Refill() {
+  base_ += static_cast<std::int64_t>(end_);
   end_ = input_.Read(buffer_.get(), capacity_);
   position_ = 0;
   if (end_ == 0) throw EReadError(std::string(messages::kStreamReadError));
@@ -68,10 +86,10 @@ void TReader::FetchBytes(void* bytes, std::size_t count) {
 }
 
 void TReader::SkipBytes(std::size_t count) {
-  std::uint8_t scratch[kSkipChunk];
   while (count > 0) {
-    const std::size_t take = std::min(count, kSkipChunk);
-    FetchBytes(scratch, take);
+    if (position_ == end_) Refill();
+    const std::size_t take = std::min(count, end_ - position_);
+    position_ += take;
     count -= take;
   }
 }

@@ -30,7 +30,6 @@ struct ObjectPrefix {
 class TReader {
  public:
   static constexpr std::size_t kBufferSize = 4096;
-  static constexpr std::size_t kSkipChunk = 256;
 
   explicit TReader(TStream& input, std::size_t buffer_size = kBufferSize);
   ~TReader();  // releases, when Release has not run yet
@@ -129,6 +128,15 @@ class TReader {
   // The same for at most 255 bytes, as a view into the buffer or, for bytes
   // that cross a refill, into a scratch area; valid until the next call.
   std::string_view FetchView(std::size_t count) { return FetchShortView(count); }
+  // Passes over the next `count` bytes; EReadError "Stream read error" when
+  // the input ends first.
+  void Skip(std::size_t count) {
+    if (count <= end_ - position_) {
+      position_ += count;
+    } else {
+      SkipBytes(count);
+    }
+  }
   // Consumes one value of any kind, the tag's high bit ignored; a value nested
   // deeper than kMaxNestingDepth fails with EReadError "Nesting too deep".
   void SkipOneValue();
@@ -140,6 +148,14 @@ class TReader {
   // The offset in the input of the next byte to consume; -1 when the input
   // cannot tell its position. It asks the input, so it is meant for failures.
   std::int64_t Offset() const;
+  // The count of bytes consumed since the reader began, without asking the
+  // input.
+  std::int64_t Consumed() const { return base_ + static_cast<std::int64_t>(position_); }
+  // Whether the input has no byte left to consume (it reads ahead to tell).
+  bool AtInputEnd();
+  // Goes on at `consumed` (counted as Consumed counts, not before it): the
+  // bytes before it are left unread, the input moved there.
+  void SkipTo(std::int64_t consumed);
   // Raises `Error` with `message`, placed at the byte `back` bytes before the
   // next one to consume (the tag or name just read, say).
   template <typename Error = EReadError>
@@ -169,6 +185,7 @@ class TReader {
   TStream& input_;
   TWorkBlock buffer_;  // from this thread's keep (workblocks.h)
   std::size_t capacity_;
+  std::int64_t base_ = 0;     // bytes consumed before the buffer's first
   std::size_t end_ = 0;       // valid bytes in the buffer
   std::size_t position_ = 0;  // next unconsumed byte
   int skip_depth_ = 0;        // values SkipOneValue is inside of

@@ -8,21 +8,23 @@ namespace formfile {
 
 namespace {
 
-// Segments handed over ahead of the converting thread.
+// Segments handed over ahead of the converting thread, and segments cut
+// ahead of it at most (some begin with no object: a large value).
 constexpr std::size_t kAhead = 4;
+constexpr std::size_t kCutAhead = 8;
 
 constexpr std::int64_t kNoStart = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-TSegmentRelay::TSegmentRelay(TTextSegments& segments, Converter convert, bool wait_always)
+TSegmentRelay::TSegmentRelay(TSegmentSource& segments, Converter convert, bool wait_always)
     : segments_(segments),
       convert_(std::move(convert)),
       wait_always_(wait_always),
       next_start_(kNoStart) {
   thread_ = std::thread([this] { Run(); });
   try {
-    FillAhead();
+    FillAhead(-1);
   } catch (...) {
     // Reading the text failed: no destructor will end the thread.
     End();
@@ -41,7 +43,7 @@ void TSegmentRelay::End() {
   thread_.join();
 }
 
-void TSegmentRelay::FillAhead() {
+void TSegmentRelay::FillAhead(std::int64_t offset) {
   std::size_t had = 0;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -50,18 +52,21 @@ void TSegmentRelay::FillAhead() {
   // Cut (and read) with the other thread free to go on; only this thread
   // takes jobs away, so at most kAhead are there after.
   std::vector<std::unique_ptr<Job>> added;
-  while (had + added.size() < kAhead && !segments_ended_) {
+  std::size_t cut_ahead = 0;
+  while (had + added.size() < kAhead && !segments_ended_ && cut_ahead < kCutAhead) {
     // Segments that this thread has read past are gone.
     next_index_ = std::max(next_index_, segments_.FirstKept());
-    std::shared_ptr<const TTextSegment> segment = segments_.At(next_index_);
+    std::shared_ptr<const TSegment> segment = segments_.At(next_index_);
     if (!segment) {
       segments_ended_ = true;
       break;
     }
     ++next_index_;
-    // Only a segment that begins with an object's keyword can be put in
-    // place.
-    if (segment->keyword < 0) continue;
+    cut_end_ = segment->End();
+    if (cut_end_ > offset) ++cut_ahead;
+    // Only a segment that begins with an object ahead of the converting
+    // thread can be put in place.
+    if (segment->first_object < 0 || segment->first_object <= offset) continue;
     auto job = std::make_unique<Job>();
     job->segment = std::move(segment);
     if (spare_outputs_.empty()) {
@@ -75,7 +80,13 @@ void TSegmentRelay::FillAhead() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     for (auto& job : added) jobs_.push_back(std::move(job));
-    next_start_ = jobs_.empty() ? kNoStart : jobs_.front()->segment->keyword;
+    // With none handed over, the converting thread comes back for more
+    // where the segments cut so far end.
+    if (!jobs_.empty()) {
+      next_start_ = jobs_.front()->segment->first_object;
+    } else {
+      next_start_ = segments_ended_ ? kNoStart : cut_end_;
+    }
   }
   if (!added.empty()) changed_.notify_all();
 }
@@ -89,7 +100,11 @@ std::optional<TSegmentRelay::TTaken> TSegmentRelay::Take(std::int64_t offset, in
   std::unique_ptr<Job> job;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (jobs_.empty()) return std::nullopt;
+    if (jobs_.empty()) {
+      lock.unlock();
+      FillAhead(offset);
+      return std::nullopt;
+    }
     for (;;) {
       const Job& front = *jobs_.front();
       // Not begun: the caller converts on through it.
@@ -114,18 +129,18 @@ std::optional<TSegmentRelay::TTaken> TSegmentRelay::Take(std::int64_t offset, in
     jobs_.pop_front();
   }
   std::optional<TTaken> taken;
-  const TTextSegment& segment = *job->segment;
-  if (job->state == JobState::Done && job->done.ok && offset == segment.keyword &&
+  const TSegment& segment = *job->segment;
+  if (job->state == JobState::Done && job->done.ok && offset == segment.first_object &&
       open == segment.open) {
     ++taken_;
-    taken = TTaken{std::string_view(job->output->Memory(),
-                                    static_cast<std::size_t>(job->output->Position())),
-                   job->done.open, job->done.lines, segment.End()};
+    taken = TTaken{
+        std::string_view(job->output->Memory(), static_cast<std::size_t>(job->output->Position())),
+        job->done.open, job->done.lines, segment.End()};
     last_taken_ = std::move(job);
   } else {
     spare_outputs_.push_back(std::move(job->output));
   }
-  FillAhead();
+  FillAhead(offset);
   return taken;
 }
 

@@ -1,6 +1,6 @@
-// A second thread that converts segments of a long text ahead of the thread
-// that converts the text from end to end, and hands each segment's result
-// back where that thread arrives at the segment's start.
+// A second thread that converts segments of a long input ahead of the
+// thread that converts the input from end to end, and hands each segment's
+// result back where that thread arrives at the segment's start.
 #pragma once
 
 #include <condition_variable>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "formfile/stream.h"
-#include "textsegments.h"
+#include "segments.h"
 
 namespace formfile {
 
@@ -37,19 +37,19 @@ class TSegmentRelay {
  public:
   // Converts one segment on its own into the output (at its start); never
   // throws: a segment that does not convert is not ok.
-  using Converter = std::function<TSegmentDone(const TTextSegment&, TMemoryStream&)>;
+  using Converter = std::function<TSegmentDone(const TSegment&, TMemoryStream&)>;
 
   // With `wait_always`, the converting thread waits for every segment the
   // second one has not begun instead of converting it itself (for tests,
   // which must see segments taken whatever the timing).
-  TSegmentRelay(TTextSegments& segments, Converter convert, bool wait_always = false);
+  TSegmentRelay(TSegmentSource& segments, Converter convert, bool wait_always = false);
   // Waits for the segment being converted and ends the thread.
   ~TSegmentRelay();
   TSegmentRelay(const TSegmentRelay&) = delete;
   TSegmentRelay& operator=(const TSegmentRelay&) = delete;
 
-  // Where the next segment's first keyword lies in the text; past its end
-  // when there is none.
+  // Where the next segment's first object begins in the input; past its
+  // end when there is none.
   std::int64_t NextStart() const { return next_start_; }
 
   // What to put in place of a segment: its form stream (valid until the next
@@ -72,15 +72,17 @@ class TSegmentRelay {
  private:
   enum class JobState : std::uint8_t { Waiting, Running, Done };
   struct Job {
-    std::shared_ptr<const TTextSegment> segment;
+    std::shared_ptr<const TSegment> segment;
     std::size_t index = 0;
     JobState state = JobState::Waiting;
     TSegmentDone done;
     std::unique_ptr<TMemoryStream> output;
   };
 
-  // Keeps kAhead segments cut and handed to the second thread.
-  void FillAhead();
+  // Keeps kAhead segments cut and handed to the second thread, cutting no
+  // more than kCutAhead of those that end after `offset`, where the
+  // converting thread stands.
+  void FillAhead(std::int64_t offset);
   // The first job not begun; with the mutex held.
   Job* FirstWaiting();
   // Converts the job's segment (either thread, without the mutex).
@@ -90,12 +92,13 @@ class TSegmentRelay {
   // Waits for the job that the second thread is on, and ends it.
   void End();
 
-  TTextSegments& segments_;
+  TSegmentSource& segments_;
   Converter convert_;
   bool wait_always_;
   std::int64_t next_start_;
   std::size_t next_index_ = 1;  // of the next segment to hand over
   bool segments_ended_ = false;
+  std::int64_t cut_end_ = 0;  // where the last segment looked at ends
   std::size_t taken_ = 0;
   std::unique_ptr<Job> last_taken_;  // its bytes are in use
   std::vector<std::unique_ptr<TMemoryStream>> spare_outputs_;

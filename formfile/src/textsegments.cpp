@@ -47,7 +47,7 @@ TTextSegments::TTextSegments(TStream& input, std::size_t segment_bytes)
       segment_bytes_(std::max<std::size_t>(segment_bytes, 1)),
       capacity_(segment_bytes_ + segment_bytes_ / 4 + kSearchPiece) {}
 
-std::shared_ptr<const TTextSegment> TTextSegments::At(std::size_t index) {
+std::shared_ptr<const TSegment> TTextSegments::At(std::size_t index) {
   if (index < first_index_) return nullptr;
   while (index - first_index_ >= kept_.size())
     if (!CutNext()) return nullptr;
@@ -80,11 +80,11 @@ bool TTextSegments::CutNext() {
     return false;
   }
 
-  auto segment = std::make_shared<TTextSegment>();
+  auto segment = std::make_shared<TSegment>();
   segment->start = kept_.empty() ? position_ : kept_.back()->End();
-  segment->keyword = next_keyword_;
+  segment->first_object = next_first_object_;
   segment->open = next_open_;
-  next_keyword_ = -1;
+  next_first_object_ = -1;
   next_open_ = 0;
 
   // The first fitting line start from the segment's size on; at the end of
@@ -129,14 +129,16 @@ std::size_t TTextSegments::FindCut(const char* data, std::size_t size, std::size
     const std::size_t line_start = feed + 1;
     const std::size_t line_feed = text.find('\n', line_start);
     if (line_feed == std::string_view::npos) return 0;
-    const std::size_t previous_feed = feed == 0 ? std::string_view::npos : text.rfind('\n', feed - 1);
-    const std::size_t previous_start = previous_feed == std::string_view::npos ? 0 : previous_feed + 1;
+    const std::size_t previous_feed =
+        feed == 0 ? std::string_view::npos : text.rfind('\n', feed - 1);
+    const std::size_t previous_start =
+        previous_feed == std::string_view::npos ? 0 : previous_feed + 1;
     const std::string_view previous = LineBetween(text, previous_start, feed);
     const std::string_view line = LineBetween(text, line_start, line_feed);
     const std::size_t indent = Indentation(line);
     if (indent >= 2 && Indentation(previous) == indent &&
         SameAsKeyword(previous.substr(indent), kEndKeyword) && OpensObject(line, indent)) {
-      next_keyword_ = start + static_cast<std::int64_t>(line_start + indent);
+      next_first_object_ = start + static_cast<std::int64_t>(line_start + indent);
       next_open_ = static_cast<int>(indent / 2);
       return line_start;
     }
@@ -160,7 +162,7 @@ std::size_t TTextSegments::Read(void* buffer, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     // The kept segment that holds the read position, cutting more as needed.
-    const TTextSegment* holder = nullptr;
+    const TSegment* holder = nullptr;
     for (const auto& segment : kept_) {
       if (segment->start <= position_ && position_ < segment->End()) {
         holder = segment.get();
@@ -198,28 +200,6 @@ std::int64_t TTextSegments::Seek(std::int64_t offset, SeekOrigin origin) {
 void TTextSegments::Release() {
   // The input stands where the bytes read from it end.
   input_.Seek(position_ - read_end_, SeekOrigin::Current);
-}
-
-}  // namespace formfile
-
-namespace formfile {
-
-std::size_t TSegmentInput::Read(void* buffer, std::size_t count) {
-  const std::size_t piece = std::min(count, bytes_.size() - position_);
-  std::memcpy(buffer, bytes_.data() + position_, piece);
-  position_ += piece;
-  return piece;
-}
-
-std::size_t TSegmentInput::Write(const void*, std::size_t) { return 0; }
-
-std::int64_t TSegmentInput::Seek(std::int64_t offset, SeekOrigin origin) {
-  std::int64_t target = offset;
-  if (origin == SeekOrigin::Current) target += static_cast<std::int64_t>(position_);
-  if (origin == SeekOrigin::End) target += static_cast<std::int64_t>(bytes_.size());
-  if (target < 0 || target > static_cast<std::int64_t>(bytes_.size())) return -1;
-  position_ = static_cast<std::size_t>(target);
-  return target;
 }
 
 }  // namespace formfile

@@ -1,9 +1,10 @@
 // A long text form cut into segments that two threads can convert at once.
 // Each segment ends at a line start where, most likely, one object of a
 // parent ends and the next begins: a line of "object", "inherited" or
-// "inline" after an "end" line of the same indentation. Nothing is taken on
-// trust: whoever uses a segment converted on its own checks that the text
-// really stands there, among as many open objects as the indentation says.
+// "inline" after an "end" line of the same indentation; the segment's first
+// object is that keyword's, its open objects what the indentation says (two
+// blanks a level). Nothing is taken on trust: whoever uses a segment
+// converted on its own checks that the text really stands there so.
 #pragma once
 
 #include <cstddef>
@@ -15,22 +16,9 @@
 #include <vector>
 
 #include "formfile/stream.h"
+#include "segments.h"
 
 namespace formfile {
-
-struct TTextSegment {
-  std::int64_t start = 0;  // where its first byte lies in the text
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  // Where its first line's keyword lies in the text, and how many objects
-  // are open there by that line's indentation (two blanks a level); -1 and
-  // 0 when the segment was cut elsewhere (the first, or one cut short).
-  std::int64_t keyword = -1;
-  int open = 0;
-
-  std::string_view Bytes() const { return {data.get(), size}; }
-  std::int64_t End() const { return start + static_cast<std::int64_t>(size); }
-};
 
 // Reads the text from its input's position in segments of about
 // `segment_bytes` each (a segment with no place to end within a quarter
@@ -38,15 +26,12 @@ struct TTextSegment {
 // stream, for the tokenizer of the calling thread. The segments are also
 // handed out whole, for another thread. Only the segments from the one
 // before the read position on are kept.
-class TTextSegments : public TStream {
+class TTextSegments : public TStream, public TSegmentSource {
  public:
   TTextSegments(TStream& input, std::size_t segment_bytes);
 
-  // The segment numbered `index` (from 0), cut now if need be; null past the
-  // end of the text, or when it lies behind what is kept.
-  std::shared_ptr<const TTextSegment> At(std::size_t index);
-  // The number of the first segment kept.
-  std::size_t FirstKept() const { return first_index_; }
+  std::shared_ptr<const TSegment> At(std::size_t index) override;
+  std::size_t FirstKept() const override { return first_index_; }
   // Moves the input back to this stream's position, where its reader stands,
   // as if it had read no further.
   void Release();
@@ -63,8 +48,7 @@ class TTextSegments : public TStream {
   // Where the segment in `data` (of `size` bytes so far) may end: the first
   // fitting line start from `from` on, or 0 when the bytes so far show none.
   // `from` moves on over the lines looked at.
-  std::size_t FindCut(const char* data, std::size_t size, std::size_t& from,
-                      std::int64_t start);
+  std::size_t FindCut(const char* data, std::size_t size, std::size_t& from, std::int64_t start);
   // Drops the segments that lie well behind the read position, keeping
   // their room for later ones.
   void DropPassed();
@@ -72,31 +56,18 @@ class TTextSegments : public TStream {
   TStream& input_;
   std::size_t segment_bytes_;
   std::size_t capacity_;  // of each segment's room
-  std::deque<std::shared_ptr<TTextSegment>> kept_;
-  std::size_t first_index_ = 0;  // the number of kept_.front()
+  std::deque<std::shared_ptr<TSegment>> kept_;
+  std::size_t first_index_ = 0;                 // the number of kept_.front()
   std::vector<std::unique_ptr<char[]>> spare_;  // rooms of dropped segments
   // Read from the input behind the last cut, not yet in a segment.
   std::unique_ptr<char[]> ahead_;
   std::size_t ahead_size_ = 0;
   std::int64_t read_end_ = 0;  // bytes taken from the input so far
-  std::int64_t position_ = 0;    // the read position in the text
+  std::int64_t position_ = 0;  // the read position in the text
   bool input_ended_ = false;
   // The first line of the segment to be cut next.
-  std::int64_t next_keyword_ = -1;
+  std::int64_t next_first_object_ = -1;
   int next_open_ = 0;
-};
-
-// The bytes of one segment as a stream to read, without a copy.
-class TSegmentInput : public TStream {
- public:
-  explicit TSegmentInput(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t Read(void* buffer, std::size_t count) override;
-  std::size_t Write(const void* buffer, std::size_t count) override;
-  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
-
- private:
-  std::string_view bytes_;
-  std::size_t position_ = 0;
 };
 
 // Text to binary as TextToBinary does it for a long text, with segments of
@@ -104,8 +75,7 @@ class TSegmentInput : public TStream {
 // returns how many segments converted by the second thread were taken.
 // With `wait_always`, see TSegmentRelay.
 struct TConvertOptions;
-std::size_t TextToBinaryInSegments(TStream& input, TStream& output,
-                                   const TConvertOptions& options, std::size_t segment_bytes,
-                                   bool wait_always = false);
+std::size_t TextToBinaryInSegments(TStream& input, TStream& output, const TConvertOptions& options,
+                                   std::size_t segment_bytes, bool wait_always = false);
 
 }  // namespace formfile

@@ -85,7 +85,7 @@ class TextConverter {
   void ConvertObjects(TObjectsAt& at);
   // OBJECT, INHERITED or INLINE and the header after it.
   void OpenObject(TObjectsAt& at);
-  // At or past the first keyword of the relay's next segment: the segment's
+  // At or past the first object of the relay's next segment: the segment's
   // bytes in place of its text, where they fit.
   void TakeSegment(TObjectsAt& at);
 
@@ -519,10 +519,6 @@ void TextConverter::ConvertItem() {
 
 namespace {
 
-// A text this long or longer is converted by two threads.
-constexpr std::int64_t kTwoThreadsFrom = 1024 * 1024;
-constexpr std::size_t kSegmentBytes = 256 * 1024;
-
 // The conversion of the text that `parser` reads, with a relay when one
 // is given.
 void ConvertText(TParser& parser, TStream& output, const TConvertOptions& options,
@@ -546,7 +542,7 @@ void ConvertText(TParser& parser, TStream& output, const TConvertOptions& option
 }
 
 // One segment on its own, on either thread (see TSegmentRelay).
-TSegmentDone ConvertAlone(const TTextSegment& segment, TMemoryStream& output,
+TSegmentDone ConvertAlone(const TSegment& segment, TMemoryStream& output,
                           const TConvertOptions& options, bool utf8_text) noexcept {
   TSegmentDone done;
   try {
@@ -566,15 +562,6 @@ TSegmentDone ConvertAlone(const TTextSegment& segment, TMemoryStream& output,
   return done;
 }
 
-// Whether the input has `bytes` or more from its position on; false for an
-// input of unknown length (a pipe).
-bool HasAtLeast(TStream& input, std::int64_t bytes) {
-  const std::int64_t position = input.Position();
-  if (position < 0) return false;
-  const std::int64_t size = input.Size();
-  return size >= 0 && size - position >= bytes;
-}
-
 }  // namespace
 
 std::size_t TextToBinaryInSegments(TStream& input, TStream& output, const TConvertOptions& options,
@@ -587,7 +574,7 @@ std::size_t TextToBinaryInSegments(TStream& input, TStream& output, const TConve
     TParser parser(segments, options.encoding != Encoding::Classic);
     TSegmentRelay relay(
         segments,
-        [&options, utf8 = parser.Utf8Text()](const TTextSegment& segment, TMemoryStream& bytes) {
+        [&options, utf8 = parser.Utf8Text()](const TSegment& segment, TMemoryStream& bytes) {
           return ConvertAlone(segment, bytes, options, utf8);
         },
         wait_always);

@@ -1,21 +1,24 @@
-// A text converted by two threads, in segments, against the same text
-// converted by one: the same bytes, the same failure on the same line, the
-// input left in the same place; and segments really taken from the second.
-#include "textsegments.h"
-
+// Long inputs converted by two threads, in segments, against the same
+// inputs converted by one: the same output, the same failure at the same
+// place, the input left in the same place; and segments really taken from
+// the second thread. Both ways: text to binary and binary to text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "binarysegments.h"
 #include "corpus.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
 #include "formfile/options.h"
 #include "formfile/texttobinary.h"
+#include "resourceheader.h"
 #include "temp_folder.h"
+#include "textsegments.h"
 
 namespace formfile {
 namespace {
@@ -45,21 +48,34 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 // the calling thread wait for the second one on every segment, so that
 // segments are taken whatever the timing. Without it the two share the work
 // as they happen to run.
-Outcome Convert(const std::string& text, const TConvertOptions& options,
-                std::size_t segment_bytes, bool wait_always = true) {
+// Which way, and how: with segments of `segment_bytes` (0: one thread);
+// `wait_always` makes the calling thread wait for the second one on every
+// segment, so that segments are taken whatever the timing. Without it the
+// two share the work as they happen to run.
+enum class Way : std::uint8_t { ToBinary, ToText };
+
+Outcome ConvertWay(Way way, const std::string& input_bytes, const TConvertOptions& options,
+                   std::size_t segment_bytes, bool wait_always = true, std::size_t skip = 0) {
   TMemoryStream input;
-  input.WriteBuffer(text.data(), text.size());
-  input.SetPosition(0);
+  input.WriteBuffer(input_bytes.data(), input_bytes.size());
+  input.SetPosition(static_cast<std::int64_t>(skip));
   TMemoryStream output;
   Outcome outcome;
+  TConvertOptions alone = options;
+  alone.second_thread = false;
   try {
-    if (segment_bytes == 0) {
-      TConvertOptions alone = options;
-      alone.second_thread = false;
-      TextToBinary(input, output, alone);
+    if (way == Way::ToBinary) {
+      if (segment_bytes == 0) {
+        TextToBinary(input, output, alone);
+      } else {
+        outcome.taken = TextToBinaryInSegments(input, output, options, segment_bytes, wait_always);
+      }
     } else {
-      outcome.taken =
-          TextToBinaryInSegments(input, output, options, segment_bytes, wait_always);
+      if (segment_bytes == 0) {
+        BinaryToText(input, output, alone);
+      } else {
+        outcome.taken = BinaryToTextInSegments(input, output, options, segment_bytes, wait_always);
+      }
     }
   } catch (const Exception& error) {
     outcome.failure = error.what();
@@ -70,10 +86,23 @@ Outcome Convert(const std::string& text, const TConvertOptions& options,
   return outcome;
 }
 
+Outcome Convert(const std::string& text, const TConvertOptions& options, std::size_t segment_bytes,
+                bool wait_always = true) {
+  return ConvertWay(Way::ToBinary, text, options, segment_bytes, wait_always);
+}
+
+// The form stream of a text, converted by one thread.
+std::string StreamOf(const std::string& text, const TConvertOptions& options = {}) {
+  const Outcome outcome = Convert(text, options, 0);
+  EXPECT_EQ(outcome.failure, "");
+  return outcome.bytes;
+}
+
 // A form of `count` panels, each with children of several kinds (every
 // kind of value, collections, string lists, hex data, an inherited and an
-// inline child, nested panels), lines ended by `eol`.
-std::string Form(int count, const std::string& eol = "\r\n") {
+// inline child, nested panels; with `later`, later versions' values too),
+// lines ended by `eol`.
+std::string Form(int count, const std::string& eol = "\r\n", bool later = false) {
   std::string text = "object Form1: TForm1" + eol + "  Left = 1" + eol;
   for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(i);
@@ -87,6 +116,11 @@ std::string Form(int count, const std::string& eol = "\r\n") {
     text += "    inherited Label" + n + ": TLabel [" + std::to_string(i % 3) + "]" + eol +
             "      Columns = <" + eol + "        item" + eol + "          Width = 5" + eol +
             "        end" + eol + "        item" + eol + "        end>" + eol + "    end" + eol;
+    if (later)
+      text += "    object Later" + n + ": TLater" + eol + "      Ratio = 1.5s" + eol +
+              "      When = 37622.5d" + eol + "      Cost = 12.5c" + eol +
+              "      Big = 12345678901234" + eol + "      Name = 'caf\xC3\xA9 " + n + "'" + eol +
+              "      Wide = 'x'#1234" + eol + "      Nothing = Null" + eol + "    end" + eol;
     text += "    inline Frame" + n + ": TFrame" + eol + "      Data = {" + eol +
             "        0A0B0C0D0E0F}" + eol + "      object Inner" + n + ": TPanel" + eol +
             "        object Deep" + n + ": TButton" + eol + "          Tag = " + n + eol +
@@ -105,7 +139,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-TEST(TextSegmentsTest, TwoThreadsGiveTheBytesOfOne) {
+TEST(SegmentsTest, TextTwoThreadsGiveTheBytesOfOne) {
   const TConvertOptions classic;
   TConvertOptions later;
   later.encoding = Encoding::Utf8;
@@ -113,7 +147,7 @@ TEST(TextSegmentsTest, TwoThreadsGiveTheBytesOfOne) {
       {Form(200), classic},
       {Form(200, "\n"), classic},
       // Upper-case keywords, later versions' values, a text marked UTF-8.
-      {Form(150) + "", later},
+      {Form(150, "\r\n", true), later},
       {"\xEF\xBB\xBF" + Replaced(Form(150), "'It''s #7'", "'\xC3\xA9t\xC3\xA9 #7'", 0), later},
       {Replaced(Replaced(Form(100), "  end\r\n  object Panel5", "  END\r\n  OBJECT Panel5", 0),
                 "  object Panel9", "  Object Panel9", 0),
@@ -136,7 +170,7 @@ TEST(TextSegmentsTest, TwoThreadsGiveTheBytesOfOne) {
 // A fault at any place, also inside the segments that the second thread
 // converts, fails as it does with one thread: the same message, line and
 // bytes written before it.
-TEST(TextSegmentsTest, FailuresAreThoseOfOneThread) {
+TEST(SegmentsTest, TextFailuresAreThoseOfOneThread) {
   const std::string form = Form(60);
   const std::size_t middle = form.size() / 2;
   const std::vector<std::string> texts = {
@@ -153,18 +187,20 @@ TEST(TextSegmentsTest, FailuresAreThoseOfOneThread) {
       Replaced(form, "  object Panel30:", "end\r\n  object Panel30:", 0),
       form.substr(0, form.find("  object Panel50")),
       // Deeper than objects may nest.
-      Replaced(form, "      object Inner20: TPanel\r\n",
-               [] {
-                 std::string deep;
-                 for (int i = 0; i < 1001; ++i) deep += "      object X: T\r\n";
-                 return deep;
-               }(),
-               0),
+      Replaced(
+          form, "      object Inner20: TPanel\r\n",
+          [] {
+            std::string deep;
+            for (int i = 0; i < 1001; ++i) deep += "      object X: T\r\n";
+            return deep;
+          }(),
+          0),
   };
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const Outcome alone = Convert(texts[i], {}, 0);
     for (const std::size_t segment : {std::size_t{300}, std::size_t{2000}}) {
-      EXPECT_EQ(Convert(texts[i], {}, segment), alone) << "text " << i << ", segments of " << segment;
+      EXPECT_EQ(Convert(texts[i], {}, segment), alone)
+          << "text " << i << ", segments of " << segment;
       EXPECT_EQ(Convert(texts[i], {}, segment, false), alone)
           << "text " << i << ", segments of " << segment;
     }
@@ -174,13 +210,14 @@ TEST(TextSegmentsTest, FailuresAreThoseOfOneThread) {
 // Lines that look like the place between two objects but are not (inside
 // a list; objects whose indentation says another depth than they have) are
 // never taken as one, and the places after them still are.
-TEST(TextSegmentsTest, LookalikePlacesAreNotTaken) {
+TEST(SegmentsTest, TextLookalikePlacesAreNotTaken) {
   std::string text = "object Form1: TForm1\r\n";
   for (int i = 0; i < 300; ++i) {
     const std::string n = std::to_string(i);
     text += "  Items" + n + " = (\r\n  end\r\n  object X\r\n  end)\r\n";
   }
-  for (int i = 0; i < 300; ++i) text += "  object First" + std::to_string(i) + ": TPanel\r\n  end\r\n";
+  for (int i = 0; i < 300; ++i)
+    text += "  object First" + std::to_string(i) + ": TPanel\r\n  end\r\n";
   for (int i = 0; i < 300; ++i) {
     const std::string n = std::to_string(i);
     text += "  object Panel" + n + ": TPanel\r\n    end\r\n    object Inner" + n +
@@ -196,7 +233,7 @@ TEST(TextSegmentsTest, LookalikePlacesAreNotTaken) {
 
 // Every real text form, and every real binary form's text, cut into small
 // segments.
-TEST(TextSegmentsTest, RealFormsGiveTheBytesOfOne) {
+TEST(SegmentsTest, TextRealFormsGiveTheBytesOfOne) {
   SKIP_WITHOUT_CORPUS();
   TConvertOptions later;
   later.encoding = Encoding::Utf8;
@@ -220,6 +257,108 @@ TEST(TextSegmentsTest, RealFormsGiveTheBytesOfOne) {
     taken += both.taken;
   }
   EXPECT_GT(taken, texts.size());
+}
+
+TEST(SegmentsTest, BinaryTwoThreadsGiveTheTextOfOne) {
+  TConvertOptions later;
+  later.encoding = Encoding::Utf8;
+  TConvertOptions exact;
+  exact.exact_numbers = true;
+  const std::vector<std::pair<std::string, TConvertOptions>> streams = {
+      {StreamOf(Form(200)), {}},
+      {StreamOf(Form(150, "\r\n", true), later), {}},
+      {StreamOf(Form(150, "\r\n", true), later), exact},
+      // Bytes after the root's end stay unread.
+      {StreamOf(Form(120)) + "TPF0 more", {}},
+  };
+  for (const auto& [stream, options] : streams) {
+    const Outcome alone = ConvertWay(Way::ToText, stream, options, 0);
+    ASSERT_EQ(alone.failure, "");
+    for (const std::size_t segment : {std::size_t{300}, std::size_t{1000}, std::size_t{5000}}) {
+      const Outcome both = ConvertWay(Way::ToText, stream, options, segment);
+      EXPECT_EQ(both, alone) << "segments of " << segment;
+      EXPECT_GT(both.taken, 0u) << "segments of " << segment;
+      EXPECT_EQ(ConvertWay(Way::ToText, stream, options, segment, false), alone)
+          << "segments of " << segment;
+    }
+  }
+}
+
+// Damage at any place, also inside the segments that the second thread
+// renders, fails as it does with one thread: the same message, byte and
+// text written before it.
+TEST(SegmentsTest, BinaryFailuresAreThoseOfOneThread) {
+  const std::string stream = StreamOf(Form(60));
+  const std::size_t middle = stream.size() / 2;
+  const auto damaged = [&](std::size_t at, const std::string& bytes) {
+    std::string copy = stream;
+    copy.replace(at, bytes.size(), bytes);
+    return copy;
+  };
+  // Where a panel's name stands in the middle: a byte there no name holds.
+  const std::size_t name = stream.find("Panel40");
+  ASSERT_NE(name, std::string::npos);
+  std::string deep = stream.substr(0, stream.find("\x06TPanel\x07Panel20"));
+  for (int i = 0; i < 1001; ++i) deep += "\x01T\x01X\x00"s;
+  const std::vector<std::string> streams = {
+      stream.substr(0, middle),             // cut short
+      damaged(middle, "\x1F\x1F\x1F\x1F"),  // tags no value has
+      damaged(name, "Pa\x01el"),            // a name that does not read back
+      damaged(stream.find("\x04"
+                          "Data\x0A") +
+                  6,
+              "\xFF\xFF\xFF\x7F"),          // a huge value
+      deep,                                 // deeper than objects may nest
+      stream.substr(0, stream.size() - 1),  // the root's end marker missing
+  };
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const Outcome alone = ConvertWay(Way::ToText, streams[i], {}, 0);
+    EXPECT_NE(alone.failure, "") << "stream " << i;
+    for (const std::size_t segment : {std::size_t{300}, std::size_t{2000}}) {
+      EXPECT_EQ(ConvertWay(Way::ToText, streams[i], {}, segment), alone)
+          << "stream " << i << ", segments of " << segment;
+      EXPECT_EQ(ConvertWay(Way::ToText, streams[i], {}, segment, false), alone)
+          << "stream " << i << ", segments of " << segment;
+    }
+  }
+}
+
+// A value longer than the scan looks ahead (four segments) ends the
+// segments there; the objects before it were still taken, and the text is
+// that of one thread.
+TEST(SegmentsTest, BinaryALargeValueEndsTheSegments) {
+  std::string picture = "  object Picture: TImage\r\n    Data = {";
+  for (int line = 0; line < 300; ++line) picture += "\r\n      " + std::string(64, 'A');
+  picture += "}\r\n  end\r\n";
+  std::string text = Form(100);
+  text.insert(text.rfind("end"), picture);
+  const std::string stream = StreamOf(text);
+  const Outcome alone = ConvertWay(Way::ToText, stream, {}, 0);
+  ASSERT_EQ(alone.failure, "");
+  const Outcome both = ConvertWay(Way::ToText, stream, {}, 1000);
+  EXPECT_EQ(both, alone);
+  EXPECT_GT(both.taken, 0u);
+}
+
+// Every real binary form, cut into small segments.
+TEST(SegmentsTest, BinaryRealFormsGiveTheTextOfOne) {
+  SKIP_WITHOUT_CORPUS();
+  std::size_t taken = 0;
+  const auto files = testing_support::CorpusFiles("binary");
+  for (const auto& path : files) {
+    const std::string bytes = testing_support::ReadFile(path.string());
+    // Past the resource header, to the form stream.
+    TMemoryStream resource;
+    resource.WriteBuffer(bytes.data(), bytes.size());
+    resource.SetPosition(0);
+    SkipResourceHeader(resource);
+    const auto header = static_cast<std::size_t>(resource.Position());
+    const Outcome alone = ConvertWay(Way::ToText, bytes, {}, 0, true, header);
+    const Outcome both = ConvertWay(Way::ToText, bytes, {}, 512, true, header);
+    EXPECT_EQ(both, alone) << path;
+    taken += both.taken;
+  }
+  EXPECT_GT(taken, files.size());
 }
 
 }  // namespace

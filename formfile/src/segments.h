@@ -1,0 +1,62 @@
+// Segments of a long input that two threads convert at once: what a segment
+// is, where segments come from, and how long an input must be for them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "formfile/stream.h"
+
+namespace formfile {
+
+// An input this long or longer (from its position on) is converted by two
+// threads, in segments of about kSegmentBytes.
+inline constexpr std::int64_t kTwoThreadsFrom = 1024 * 1024;
+inline constexpr std::size_t kSegmentBytes = 256 * 1024;
+
+// Whether the input has `bytes` or more from its position on; false for an
+// input of unknown length (a pipe).
+bool HasAtLeast(TStream& input, std::int64_t bytes);
+
+// A stretch of the input, held whole.
+struct TSegment {
+  std::int64_t start = 0;  // where its first byte lies in the input
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  // Where the object that most likely begins it begins, and how many
+  // objects are open there; -1 and 0 when it does not begin with one (the
+  // first, or one cut where no object begins).
+  std::int64_t first_object = -1;
+  int open = 0;
+
+  std::string_view Bytes() const { return {data.get(), size}; }
+  std::int64_t End() const { return start + static_cast<std::int64_t>(size); }
+};
+
+// Cuts an input into segments, in order, as they are asked for.
+class TSegmentSource {
+ public:
+  virtual ~TSegmentSource() = default;
+  // The segment numbered `index` (from 0), cut now if need be; null past the
+  // end of the input, or when it lies behind what is kept.
+  virtual std::shared_ptr<const TSegment> At(std::size_t index) = 0;
+  // The number of the first segment kept.
+  virtual std::size_t FirstKept() const = 0;
+};
+
+// The bytes of one segment as a stream to read, without a copy.
+class TSegmentInput : public TStream {
+ public:
+  explicit TSegmentInput(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace formfile
