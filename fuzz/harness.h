@@ -2,6 +2,7 @@
 // documented failure kinds as normal outcomes and anything else as a fault.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -57,6 +58,42 @@ inline std::optional<std::string> Convert(TConversion conversion, const std::str
                                           const formfile::TConvertOptions& options = {}) {
   return Run(conversion, input, options).output;
 }
+
+// Everything a conversion leaves: its output, the message and place of its
+// failure (none when it succeeded), and where it left its input.
+struct Whole {
+  std::string output;
+  std::string failure;
+  formfile::TFailurePlace place;
+  std::int64_t input_at = 0;
+  bool operator==(const Whole&) const = default;
+};
+
+// Runs a conversion of `input` from byte `from` on; an undocumented failure
+// aborts.
+template <typename Conversion>
+Whole RunWhole(const std::string& input, std::int64_t from, Conversion&& conversion) {
+  formfile::TMemoryStream in, out;
+  in.WriteBuffer(input.data(), input.size());
+  in.SetPosition(from);
+  Whole whole;
+  try {
+    conversion(in, out);
+  } catch (const formfile::Exception& error) {
+    whole.failure = error.Message();
+    whole.place = error.Place();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "undocumented failure: %s\n", e.what());
+    std::abort();
+  }
+  whole.output.assign(out.Memory(), static_cast<std::size_t>(out.Size()));
+  whole.input_at = in.Position();
+  return whole;
+}
+
+// Segments this small put the two threads' way through its paces on inputs
+// of any size.
+inline constexpr std::size_t kSmallSegments = 64;
 
 inline void Check(bool condition, const char* what) {
   if (condition) return;

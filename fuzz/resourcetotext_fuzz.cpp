@@ -7,6 +7,7 @@
 // same bytes to the end, or fails as the conversion fails, where it fails.
 #include <cstdint>
 
+#include "binarysegments.h"
 #include "canonical_stream.h"
 #include "formfile/binarytotext.h"
 #include "formfile/errors.h"
@@ -66,11 +67,33 @@ void CheckTheReaderAgrees(const std::string& input) {
   fuzzing::Check(read == converted, "the form reader fails as the conversion fails");
 }
 
+// Two threads in small segments leave what one thread leaves, from the form
+// stream on.
+void CheckTwoThreadsAgree(const std::string& input) {
+  formfile::TMemoryStream whole;
+  whole.WriteBuffer(input.data(), input.size());
+  whole.SetPosition(0);
+  try {
+    formfile::SkipResourceHeader(whole);
+  } catch (const formfile::Exception&) {
+    return;
+  }
+  const std::int64_t from = whole.Position();
+  const fuzzing::Whole one = fuzzing::RunWhole(input, from, [](auto& in, auto& out) {
+    formfile::BinaryToText(in, out, {.second_thread = false});
+  });
+  const fuzzing::Whole two = fuzzing::RunWhole(input, from, [](auto& in, auto& out) {
+    formfile::BinaryToTextInSegments(in, out, {}, fuzzing::kSmallSegments, true);
+  });
+  fuzzing::Check(one == two, "two threads in segments render as one");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   CheckTheReaderAgrees(input);
+  CheckTwoThreadsAgree(input);
   const auto text = fuzzing::Convert(formfile::ResourceToText, input);
   const auto exact_text =
       fuzzing::Convert(formfile::ResourceToText, input, {.exact_numbers = true});

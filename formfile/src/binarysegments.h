@@ -34,6 +34,9 @@ class TBinarySegments : public TStream, public TSegmentSource {
 
   std::shared_ptr<const TSegment> At(std::size_t index) override;
   std::size_t FirstKept() const override { return first_index_; }
+  bool MayBeginObjects(std::size_t index) const override {
+    return scanning_ || index < first_index_ + kept_.size();
+  }
   // Moves the input back to this stream's position, where its reader stands,
   // as if it had read no further.
   void Release();
@@ -103,8 +106,7 @@ class TBinarySegments : public TStream, public TSegmentSource {
 // length; returns how many segments rendered by the second thread were
 // taken. With `wait_always`, see TSegmentRelay.
 struct TConvertOptions;
-std::size_t BinaryToTextInSegments(TStream& input, TStream& output,
-                                   const TConvertOptions& options, std::size_t segment_bytes,
-                                   bool wait_always = false);
+std::size_t BinaryToTextInSegments(TStream& input, TStream& output, const TConvertOptions& options,
+                                   std::size_t segment_bytes, bool wait_always = false);
 
 }  // namespace formfile

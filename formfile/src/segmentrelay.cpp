@@ -54,6 +54,10 @@ void TSegmentRelay::FillAhead(std::int64_t offset) {
   std::vector<std::unique_ptr<Job>> added;
   std::size_t cut_ahead = 0;
   while (had + added.size() < kAhead && !segments_ended_ && cut_ahead < kCutAhead) {
+    if (!segments_.MayBeginObjects(next_index_)) {
+      segments_ended_ = true;
+      break;
+    }
     // Segments that this thread has read past are gone.
     next_index_ = std::max(next_index_, segments_.FirstKept());
     std::shared_ptr<const TSegment> segment = segments_.At(next_index_);

@@ -12,8 +12,11 @@
 namespace formfile {
 
 // An input this long or longer (from its position on) is converted by two
-// threads, in segments of about kSegmentBytes.
-inline constexpr std::int64_t kTwoThreadsFrom = 1024 * 1024;
+// threads, in segments of about kSegmentBytes. Real forms stay below it
+// (the largest have a picture of some hundred kilobytes), where a second
+// thread would gain a few milliseconds and cost its start and its memory
+// for every file of a batch.
+inline constexpr std::int64_t kTwoThreadsFrom = 4 * 1024 * 1024;
 inline constexpr std::size_t kSegmentBytes = 256 * 1024;
 
 // Whether the input has `bytes` or more from its position on; false for an
@@ -44,6 +47,10 @@ class TSegmentSource {
   virtual std::shared_ptr<const TSegment> At(std::size_t index) = 0;
   // The number of the first segment kept.
   virtual std::size_t FirstKept() const = 0;
+  // Whether the segment numbered `index`, or one after it, may begin with
+  // an object: false once the source has stopped looking for objects and
+  // the segments cut before that lie behind `index`.
+  virtual bool MayBeginObjects(std::size_t /*index*/) const { return true; }
 };
 
 // The bytes of one segment as a stream to read, without a copy.

@@ -12,8 +12,9 @@ namespace formfile {
 namespace {
 
 // Bytes taken from the input at a time while the end of a segment is looked
-// for.
+// for, and how far it is looked for at most.
 constexpr std::size_t kSearchPiece = 4096;
+constexpr std::size_t kSearchBytes = 16 * 1024;
 
 // The line from `start` to the line feed at `feed`, without a carriage
 // return before the feed.
@@ -88,9 +89,17 @@ bool TTextSegments::CutNext() {
   next_open_ = 0;
 
   // The first fitting line start from the segment's size on; at the end of
-  // the text, the rest; with none within a quarter more, the last line start.
-  const std::size_t limit = segment_bytes_ + segment_bytes_ / 4;
+  // the text, the rest; with none within kSearchBytes (or a quarter of the
+  // size) more, the last line start: the text is most likely in a large
+  // value there.
+  const std::size_t limit = segment_bytes_ + std::min(segment_bytes_ / 4, kSearchBytes);
+  // From the line that holds the segment's last byte, which may be the
+  // "end" line before a cut.
   std::size_t from = segment_bytes_ - 1;
+  if (from >= 1 && from <= size) {
+    const std::size_t feed = std::string_view(room.get(), size).rfind('\n', from - 1);
+    if (feed != std::string_view::npos) from = feed;
+  }
   std::size_t cut = 0;
   for (;;) {
     if (input_ended_) {
@@ -122,25 +131,25 @@ std::size_t TTextSegments::FindCut(const char* data, std::size_t size, std::size
                                    std::int64_t start) {
   const std::string_view text(data, size);
   for (;;) {
-    // The line feed that ends the line before the one looked at, and the one
-    // that ends that line: both must be there.
+    // The line after the line feed at or after `from`, when it is an "end"
+    // line, and the line after it: both must be there whole.
     const std::size_t feed = text.find('\n', from);
     if (feed == std::string_view::npos) return 0;
     const std::size_t line_start = feed + 1;
     const std::size_t line_feed = text.find('\n', line_start);
     if (line_feed == std::string_view::npos) return 0;
-    const std::size_t previous_feed =
-        feed == 0 ? std::string_view::npos : text.rfind('\n', feed - 1);
-    const std::size_t previous_start =
-        previous_feed == std::string_view::npos ? 0 : previous_feed + 1;
-    const std::string_view previous = LineBetween(text, previous_start, feed);
     const std::string_view line = LineBetween(text, line_start, line_feed);
     const std::size_t indent = Indentation(line);
-    if (indent >= 2 && Indentation(previous) == indent &&
-        SameAsKeyword(previous.substr(indent), kEndKeyword) && OpensObject(line, indent)) {
-      next_first_object_ = start + static_cast<std::int64_t>(line_start + indent);
-      next_open_ = static_cast<int>(indent / 2);
-      return line_start;
+    if (indent >= 2 && SameAsKeyword(line.substr(indent), kEndKeyword)) {
+      const std::size_t next_start = line_feed + 1;
+      const std::size_t next_feed = text.find('\n', next_start);
+      if (next_feed == std::string_view::npos) return 0;
+      const std::string_view next = LineBetween(text, next_start, next_feed);
+      if (Indentation(next) == indent && OpensObject(next, indent)) {
+        next_first_object_ = start + static_cast<std::int64_t>(next_start + indent);
+        next_open_ = static_cast<int>(indent / 2);
+        return next_start;
+      }
     }
     from = line_start;
   }

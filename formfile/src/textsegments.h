@@ -21,8 +21,8 @@
 namespace formfile {
 
 // Reads the text from its input's position in segments of about
-// `segment_bytes` each (a segment with no place to end within a quarter
-// more is cut at a line start anyway), and serves the bytes in order as a
+// `segment_bytes` each (a segment with no place to end within 16 KB or a
+// quarter more is cut at a line start anyway), and serves the bytes in order as a
 // stream, for the tokenizer of the calling thread. The segments are also
 // handed out whole, for another thread. Only the segments from the one
 // before the read position on are kept.
