@@ -40,10 +40,10 @@ struct TConvertOptions {
   // number that becomes an Extended rounded once to the nearest value (ties
   // to even) instead of by the classic reading, which misses some values.
   bool exact_numbers = false;
-  // Text to binary: a long text (a megabyte or more, from a file) is
-  // converted by the calling thread and one more at once, each taking
-  // stretches of objects in turn; the bytes and any failure are the same
-  // as with this thread alone, which false asks for.
+  // Both ways: a long input (4 MB or more, from a file) is converted by the
+  // calling thread and one more at once, each taking stretches of objects;
+  // the output and any failure are the same as with this thread alone,
+  // which false asks for.
   bool second_thread = true;
 };
 
