@@ -2,6 +2,7 @@
 // documented failure kinds as normal outcomes and anything else as a fault.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,9 +92,11 @@ Whole RunWhole(const std::string& input, std::int64_t from, Conversion&& convers
   return whole;
 }
 
-// Segments this small put the two threads' way through its paces on inputs
-// of any size.
-inline constexpr std::size_t kSmallSegments = 64;
+// Segments small enough to put the two threads' way through its paces on
+// inputs of any size, and few enough (16 or so) to keep the runs many.
+inline std::size_t SmallSegmentsFor(const std::string& input) {
+  return std::max<std::size_t>(64, input.size() / 16);
+}
 
 inline void Check(bool condition, const char* what) {
   if (condition) return;

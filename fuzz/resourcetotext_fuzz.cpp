@@ -82,8 +82,8 @@ void CheckTwoThreadsAgree(const std::string& input) {
   const fuzzing::Whole one = fuzzing::RunWhole(input, from, [](auto& in, auto& out) {
     formfile::BinaryToText(in, out, {.second_thread = false});
   });
-  const fuzzing::Whole two = fuzzing::RunWhole(input, from, [](auto& in, auto& out) {
-    formfile::BinaryToTextInSegments(in, out, {}, fuzzing::kSmallSegments, true);
+  const fuzzing::Whole two = fuzzing::RunWhole(input, from, [&input](auto& in, auto& out) {
+    formfile::BinaryToTextInSegments(in, out, {}, fuzzing::SmallSegmentsFor(input), true);
   });
   fuzzing::Check(one == two, "two threads in segments render as one");
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       formfile::TextToBinary(in, out, alone);
     });
     const fuzzing::Whole two = fuzzing::RunWhole(input, 0, [&](auto& in, auto& out) {
-      formfile::TextToBinaryInSegments(in, out, options, fuzzing::kSmallSegments, true);
+      formfile::TextToBinaryInSegments(in, out, options, fuzzing::SmallSegmentsFor(input), true);
     });
     fuzzing::Check(one == two, "two threads in segments convert as one");
     const auto resource = fuzzing::Convert(formfile::TextToResource, input, options);

@@ -198,9 +198,11 @@ std::int64_t TTextSegments::Seek(std::int64_t offset, SeekOrigin origin) {
   std::int64_t target = offset;
   if (origin == SeekOrigin::Current) target += position_;
   if (origin == SeekOrigin::End) return -1;
-  const std::int64_t first = kept_.empty() ? position_ : kept_.front()->start;
+  // Back before the segments kept too: the tokenizer, released in a long
+  // hex block, moves back to the block's "{", and nothing reads after that
+  // but the input, which Release moves there as well.
   const std::int64_t last = kept_.empty() ? position_ : kept_.back()->End();
-  if (target < first || target > last) return -1;
+  if (target < 0 || target > last) return -1;
   position_ = target;
   DropPassed();
   return position_;

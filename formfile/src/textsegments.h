@@ -36,8 +36,8 @@ class TTextSegments : public TStream, public TSegmentSource {
   // as if it had read no further.
   void Release();
 
-  // Reads in order; seeks anywhere within the segments kept and up to the
-  // end of those cut. No writing.
+  // Reads in order; seeks anywhere up to the end of the segments cut (a
+  // position before those kept has nothing left to read). No writing.
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;

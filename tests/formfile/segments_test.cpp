@@ -183,6 +183,16 @@ TEST(SegmentsTest, TextFailuresAreThoseOfOneThread) {
       Replaced(form, "Left = 33", "Left = 3\0003"s, 0),
       Replaced(form, "  end\r\n  object Panel41", "  end\r\n\0  object Panel41"s, 0),
       Replaced(form, "Left = 34", "Left = " + std::string(5000, '4'), 0),
+      // A bad digit at the end of a hex block longer than the segments kept
+      // behind the tokenizer, which moves the input back to its "{".
+      Replaced(
+          form, "0A0B0C0D0E0F}",
+          [] {
+            std::string hex;
+            for (int line = 0; line < 400; ++line) hex += "\r\n        " + std::string(64, 'B');
+            return hex + "0G}";
+          }(),
+          form.size() / 3),
       // The root ends early, the rest is left unread; or it never ends.
       Replaced(form, "  object Panel30:", "end\r\n  object Panel30:", 0),
       form.substr(0, form.find("  object Panel50")),
