@@ -17,9 +17,6 @@ namespace {
 
 // Bytes taken from the input at a time, at least.
 constexpr std::size_t kReadPiece = 64 * 1024;
-// How far the read position may go back over what it passed (the reader's
-// buffer).
-constexpr std::int64_t kKeptBehind = 16 * 1024;
 
 // The four bytes of a length, least significant first.
 std::uint32_t FetchLength(TReader& reader) {
@@ -90,23 +87,15 @@ void PassValue(TReader& reader, int depth) {
 }  // namespace
 
 TBinarySegments::TBinarySegments(TStream& input, std::size_t segment_bytes)
-    : input_(input),
-      origin_(std::max<std::int64_t>(input.Position(), 0)),
+    : TKeptSegments(input, std::max<std::int64_t>(input.Position(), 0)),
       segment_bytes_(std::max<std::size_t>(segment_bytes, 1)),
       capacity_(4 * segment_bytes_),
       scan_input_(*this) {}
 
 TBinarySegments::~TBinarySegments() = default;
 
-std::shared_ptr<const TSegment> TBinarySegments::At(std::size_t index) {
-  if (index < first_index_) return nullptr;
-  while (index - first_index_ >= kept_.size())
-    if (!CutNext()) return nullptr;
-  return kept_[index - first_index_];
-}
-
 void TBinarySegments::Fill(std::size_t up_to) {
-  if (!room_) room_ = TakeRoom();
+  if (!room_) room_ = TakeRoom(capacity_);
   up_to = std::min(capacity_, std::max(up_to, room_size_ + kReadPiece));
   while (!input_ended_ && room_size_ < up_to) {
     const std::size_t got = input_.Read(room_.get() + room_size_, up_to - room_size_);
@@ -138,7 +127,7 @@ bool TBinarySegments::CutNext() {
   next_open_ = open;
   // What lies behind the cut begins the next room.
   const std::size_t rest = room_size_ - cut;
-  std::unique_ptr<char[]> next = TakeRoom();
+  std::unique_ptr<char[]> next = TakeRoom(capacity_);
   if (rest != 0) std::memcpy(next.get(), room_.get() + cut, rest);
   segment->data = std::exchange(room_, std::move(next));
   room_start_ += static_cast<std::int64_t>(cut);
@@ -214,74 +203,6 @@ std::int64_t TBinarySegments::TScanInput::Seek(std::int64_t offset, SeekOrigin o
   // Only asked where it stands (and moved back by its reader at the end).
   if (origin == SeekOrigin::Current && offset == 0) return position_;
   return -1;
-}
-
-std::unique_ptr<char[]> TBinarySegments::TakeRoom() {
-  if (spare_.empty()) return std::make_unique_for_overwrite<char[]>(capacity_);
-  std::unique_ptr<char[]> room = std::move(spare_.back());
-  spare_.pop_back();
-  return room;
-}
-
-void TBinarySegments::DropPassed() {
-  while (kept_.size() > 1 && kept_.front()->End() + kKeptBehind <= position_) {
-    // A segment that another thread still holds keeps its room.
-    if (kept_.front().use_count() == 1) spare_.push_back(std::move(kept_.front()->data));
-    kept_.pop_front();
-    ++first_index_;
-  }
-}
-
-std::size_t TBinarySegments::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const TSegment* holder = nullptr;
-    for (const auto& segment : kept_) {
-      if (segment->start <= position_ && position_ < segment->End()) {
-        holder = segment.get();
-        break;
-      }
-    }
-    if (holder == nullptr) {
-      if ((!kept_.empty() && position_ < kept_.back()->End()) || !CutNext()) break;
-      continue;
-    }
-    const auto from = static_cast<std::size_t>(position_ - holder->start);
-    const std::size_t piece = std::min(count - done, holder->size - from);
-    std::memcpy(out + done, holder->data.get() + from, piece);
-    done += piece;
-    position_ += static_cast<std::int64_t>(piece);
-  }
-  DropPassed();
-  return done;
-}
-
-std::size_t TBinarySegments::Write(const void*, std::size_t) { return 0; }
-
-std::int64_t TBinarySegments::Seek(std::int64_t offset, SeekOrigin origin) {
-  std::int64_t target = 0;
-  switch (origin) {
-    case SeekOrigin::Begin:
-      target = offset - origin_;
-      break;
-    case SeekOrigin::Current:
-      target = position_ + offset;
-      break;
-    case SeekOrigin::End:
-      return -1;
-  }
-  const std::int64_t first = kept_.empty() ? position_ : kept_.front()->start;
-  const std::int64_t last = kept_.empty() ? position_ : kept_.back()->End();
-  if (target < first || target > last) return -1;
-  position_ = target;
-  DropPassed();
-  return origin_ + position_;
-}
-
-void TBinarySegments::Release() {
-  // The input stands where the bytes read from it end.
-  input_.Seek(position_ - read_end_, SeekOrigin::Current);
 }
 
 }  // namespace formfile

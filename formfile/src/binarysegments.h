@@ -11,9 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <vector>
 
 #include "formfile/stream.h"
 #include "reader.h"
@@ -25,27 +23,16 @@ namespace formfile {
 // as a stream (whose positions are the input's), for the reader of the
 // calling thread; the segments are handed out whole, for another thread.
 // Only the segments from the one before the read position on are kept.
-class TBinarySegments : public TStream, public TSegmentSource {
+class TBinarySegments : public TKeptSegments {
  public:
   TBinarySegments(TStream& input, std::size_t segment_bytes);
   ~TBinarySegments() override;
   TBinarySegments(const TBinarySegments&) = delete;
   TBinarySegments& operator=(const TBinarySegments&) = delete;
 
-  std::shared_ptr<const TSegment> At(std::size_t index) override;
-  std::size_t FirstKept() const override { return first_index_; }
   bool MayBeginObjects(std::size_t index) const override {
     return scanning_ || index < first_index_ + kept_.size();
   }
-  // Moves the input back to this stream's position, where its reader stands,
-  // as if it had read no further.
-  void Release();
-
-  // Reads in order; seeks anywhere within the segments kept and up to the
-  // end of those cut. No writing.
-  std::size_t Read(void* buffer, std::size_t count) override;
-  std::size_t Write(const void* buffer, std::size_t count) override;
-  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
 
  private:
   // The room being filled, as the scan's input: reads from the scan's
@@ -62,34 +49,19 @@ class TBinarySegments : public TStream, public TSegmentSource {
     std::int64_t position_ = 0;
   };
 
-  // Cuts the next segment; false at the end of the input.
-  bool CutNext();
+  bool CutNext() override;
   // Runs the scan up to the first object that begins at `from` or later
   // among its parent's children: true with where it begins and the objects
   // open there; false when the scan has stopped.
   bool ScanTo(std::int64_t from, std::int64_t& at, int& open);
   // Takes more of the input into the room, up to its capacity.
   void Fill(std::size_t up_to);
-  // A room of a dropped segment, or a new one.
-  std::unique_ptr<char[]> TakeRoom();
-  // Drops the segments that lie well behind the read position, keeping
-  // their rooms for later ones.
-  void DropPassed();
-
-  TStream& input_;
-  std::int64_t origin_;  // the input's position at the start
   std::size_t segment_bytes_;
   std::size_t capacity_;  // of a room
-  std::deque<std::shared_ptr<TSegment>> kept_;
-  std::size_t first_index_ = 0;
-  std::vector<std::unique_ptr<char[]>> spare_;  // rooms of dropped segments
   // The room being filled: the bytes after the last cut.
   std::unique_ptr<char[]> room_;
   std::int64_t room_start_ = 0;
   std::size_t room_size_ = 0;
-  std::int64_t read_end_ = 0;  // bytes taken from the input so far
-  bool input_ended_ = false;
-  std::int64_t position_ = 0;  // the read position, from the start
   // The scan: its reader and where it stands between objects.
   TScanInput scan_input_;
   std::unique_ptr<TReader> scan_;

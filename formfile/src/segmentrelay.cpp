@@ -121,13 +121,7 @@ std::optional<TSegmentRelay::TTaken> TSegmentRelay::Take(std::int64_t offset, in
         changed_.wait(lock);
         continue;
       }
-      waiting->state = JobState::Running;
-      lock.unlock();
-      const TSegmentDone done = RunJob(*waiting);
-      lock.lock();
-      waiting->done = done;
-      waiting->state = JobState::Done;
-      changed_.notify_all();
+      RunJob(*waiting, lock);
     }
     job = std::move(jobs_.front());
     jobs_.pop_front();
@@ -154,9 +148,15 @@ TSegmentRelay::Job* TSegmentRelay::FirstWaiting() {
   return nullptr;
 }
 
-TSegmentDone TSegmentRelay::RunJob(Job& job) {
+void TSegmentRelay::RunJob(Job& job, std::unique_lock<std::mutex>& lock) {
+  job.state = JobState::Running;
+  lock.unlock();
   job.output->SetPosition(0);
-  return convert_(*job.segment, *job.output);
+  const TSegmentDone done = convert_(*job.segment, *job.output);
+  lock.lock();
+  job.done = done;
+  job.state = JobState::Done;
+  changed_.notify_all();
 }
 
 void TSegmentRelay::Run() {
@@ -168,13 +168,7 @@ void TSegmentRelay::Run() {
       return ending_ || job != nullptr;
     });
     if (ending_) return;
-    job->state = JobState::Running;
-    lock.unlock();
-    const TSegmentDone done = RunJob(*job);
-    lock.lock();
-    job->done = done;
-    job->state = JobState::Done;
-    changed_.notify_all();
+    RunJob(*job, lock);
   }
 }
 

@@ -85,8 +85,9 @@ class TSegmentRelay {
   void FillAhead(std::int64_t offset);
   // The first job not begun; with the mutex held.
   Job* FirstWaiting();
-  // Converts the job's segment (either thread, without the mutex).
-  TSegmentDone RunJob(Job& job);
+  // Converts the job's segment on either thread, with the mutex that `lock`
+  // holds let go meanwhile, and marks the job done.
+  void RunJob(Job& job, std::unique_lock<std::mutex>& lock);
   // The second thread.
   void Run();
   // Waits for the job that the second thread is on, and ends it.

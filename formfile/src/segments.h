@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "formfile/stream.h"
 
@@ -51,6 +53,50 @@ class TSegmentSource {
   // an object: false once the source has stopped looking for objects and
   // the segments cut before that lie behind `index`.
   virtual bool MayBeginObjects(std::size_t /*index*/) const { return true; }
+};
+
+// Segments cut from an input, in order, kept from the one before the read
+// position on, and served as a stream whose positions are the input's
+// (counted from `origin`, where the input stood); a derived class says how
+// the next segment is cut.
+class TKeptSegments : public TStream, public TSegmentSource {
+ public:
+  std::shared_ptr<const TSegment> At(std::size_t index) override;
+  std::size_t FirstKept() const override { return first_index_; }
+  // Moves the input back to this stream's position, where its reader stands,
+  // as if it had read no further.
+  void Release();
+
+  // Reads in order; seeks anywhere up to the end of the segments cut (a
+  // position before those kept has nothing left to read: only a reader that
+  // is done moves back so far). No writing.
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+ protected:
+  TKeptSegments(TStream& input, std::int64_t origin) : input_(input), origin_(origin) {}
+  // Cuts the next segment and keeps it; false at the end of the input.
+  virtual bool CutNext() = 0;
+  // A room of `capacity` bytes: one of a dropped segment, or a new one.
+  std::unique_ptr<char[]> TakeRoom(std::size_t capacity);
+  // Where the next segment begins.
+  std::int64_t NextSegmentStart() const { return kept_.empty() ? position_ : kept_.back()->End(); }
+
+  TStream& input_;
+  std::deque<std::shared_ptr<TSegment>> kept_;
+  std::size_t first_index_ = 0;  // the number of kept_.front()
+  std::int64_t read_end_ = 0;    // bytes taken from the input so far
+  bool input_ended_ = false;
+
+ private:
+  // Drops the segments that lie well behind the read position, keeping
+  // their rooms for later ones.
+  void DropPassed();
+
+  std::int64_t origin_;
+  std::int64_t position_ = 0;                   // the read position, from the origin
+  std::vector<std::unique_ptr<char[]>> spare_;  // rooms of dropped segments
 };
 
 // The bytes of one segment as a stream to read, without a copy.

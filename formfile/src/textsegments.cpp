@@ -44,25 +44,12 @@ bool OpensObject(std::string_view line, std::size_t indent) {
 }  // namespace
 
 TTextSegments::TTextSegments(TStream& input, std::size_t segment_bytes)
-    : input_(input),
+    : TKeptSegments(input, 0),
       segment_bytes_(std::max<std::size_t>(segment_bytes, 1)),
       capacity_(segment_bytes_ + segment_bytes_ / 4 + kSearchPiece) {}
 
-std::shared_ptr<const TSegment> TTextSegments::At(std::size_t index) {
-  if (index < first_index_) return nullptr;
-  while (index - first_index_ >= kept_.size())
-    if (!CutNext()) return nullptr;
-  return kept_[index - first_index_];
-}
-
 bool TTextSegments::CutNext() {
-  std::unique_ptr<char[]> room;
-  if (spare_.empty()) {
-    room = std::make_unique_for_overwrite<char[]>(capacity_);
-  } else {
-    room = std::move(spare_.back());
-    spare_.pop_back();
-  }
+  std::unique_ptr<char[]> room = TakeRoom(capacity_);
   // What was read behind the last cut comes first.
   std::size_t size = ahead_size_;
   if (size != 0) std::memcpy(room.get(), ahead_.get(), size);
@@ -77,12 +64,11 @@ bool TTextSegments::CutNext() {
   };
   fill(segment_bytes_);
   if (size == 0) {
-    spare_.push_back(std::move(room));
     return false;
   }
 
   auto segment = std::make_shared<TSegment>();
-  segment->start = kept_.empty() ? position_ : kept_.back()->End();
+  segment->start = NextSegmentStart();
   segment->first_object = next_first_object_;
   segment->open = next_open_;
   next_first_object_ = -1;
@@ -153,64 +139,6 @@ std::size_t TTextSegments::FindCut(const char* data, std::size_t size, std::size
     }
     from = line_start;
   }
-}
-
-void TTextSegments::DropPassed() {
-  // The reader may move back over what it holds in its buffer.
-  constexpr std::int64_t kKeptBehind = 16 * 1024;
-  while (kept_.size() > 1 && kept_.front()->End() + kKeptBehind <= position_) {
-    // A segment that another thread still holds keeps its room.
-    if (kept_.front().use_count() == 1) spare_.push_back(std::move(kept_.front()->data));
-    kept_.pop_front();
-    ++first_index_;
-  }
-}
-
-std::size_t TTextSegments::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    // The kept segment that holds the read position, cutting more as needed.
-    const TSegment* holder = nullptr;
-    for (const auto& segment : kept_) {
-      if (segment->start <= position_ && position_ < segment->End()) {
-        holder = segment.get();
-        break;
-      }
-    }
-    if (holder == nullptr) {
-      if ((!kept_.empty() && position_ < kept_.back()->End()) || !CutNext()) break;
-      continue;
-    }
-    const auto from = static_cast<std::size_t>(position_ - holder->start);
-    const std::size_t piece = std::min(count - done, holder->size - from);
-    std::memcpy(out + done, holder->data.get() + from, piece);
-    done += piece;
-    position_ += static_cast<std::int64_t>(piece);
-  }
-  DropPassed();
-  return done;
-}
-
-std::size_t TTextSegments::Write(const void*, std::size_t) { return 0; }
-
-std::int64_t TTextSegments::Seek(std::int64_t offset, SeekOrigin origin) {
-  std::int64_t target = offset;
-  if (origin == SeekOrigin::Current) target += position_;
-  if (origin == SeekOrigin::End) return -1;
-  // Back before the segments kept too: the tokenizer, released in a long
-  // hex block, moves back to the block's "{", and nothing reads after that
-  // but the input, which Release moves there as well.
-  const std::int64_t last = kept_.empty() ? position_ : kept_.back()->End();
-  if (target < 0 || target > last) return -1;
-  position_ = target;
-  DropPassed();
-  return position_;
-}
-
-void TTextSegments::Release() {
-  // The input stands where the bytes read from it end.
-  input_.Seek(position_ - read_end_, SeekOrigin::Current);
 }
 
 }  // namespace formfile
