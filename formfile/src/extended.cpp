@@ -217,19 +217,10 @@ Extended Pack(const Operand& x, ExtendedFlags& flags) {
   return RoundAndPack(x.negative, x.exponent, {x.significand, 0}, false, flags);
 }
 
-}  // namespace
-
-Extended Multiply(const Extended& a, const Extended& b, ExtendedFlags& flags) {
-  const Operand x = Unpack(a);
-  const Operand y = Unpack(b);
-  Extended result;
-  if (RefuseOrPropagate(a, x, b, y, flags, result)) return result;
-  const bool negative = x.negative != y.negative;
-  if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
-    if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Invalid(flags);
-    return Infinity(negative);
-  }
-  if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Zero(negative);
+// The product and the quotient of two finite operands that are not zero,
+// rounded once: what Multiply and Divide come to once the kinds of their
+// operands are settled.
+Extended MultiplyFinite(bool negative, const Operand& x, const Operand& y, ExtendedFlags& flags) {
   // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
   Wide product = MultiplyWide(x.significand, y.significand);
   int exponent = x.exponent + y.exponent + 1;
@@ -240,23 +231,7 @@ Extended Multiply(const Extended& a, const Extended& b, ExtendedFlags& flags) {
   return RoundAndPack(negative, exponent, product, false, flags);
 }
 
-Extended Divide(const Extended& a, const Extended& b, ExtendedFlags& flags) {
-  const Operand x = Unpack(a);
-  const Operand y = Unpack(b);
-  Extended result;
-  if (RefuseOrPropagate(a, x, b, y, flags, result)) return result;
-  const bool negative = x.negative != y.negative;
-  if (x.kind == Kind::kInfinity) {
-    if (y.kind == Kind::kInfinity) return Invalid(flags);
-    return Infinity(negative);
-  }
-  if (y.kind == Kind::kInfinity) return Zero(negative);
-  if (y.kind == Kind::kZero) {
-    if (x.kind == Kind::kZero) return Invalid(flags);
-    flags.divide_by_zero = true;
-    return Infinity(negative);
-  }
-  if (x.kind == Kind::kZero) return Zero(negative);
+Extended DivideFinite(bool negative, const Operand& x, const Operand& y, ExtendedFlags& flags) {
   // One division gives the 64 quotient bits from the leading one on: the
   // dividend is x * 2^63 when x >= y and x * 2^64 otherwise, as the ratio
   // lies in [1, 2) or [1/2, 1). The remainder r then tells what lies below
@@ -279,6 +254,42 @@ Extended Divide(const Extended& a, const Extended& b, ExtendedFlags& flags) {
   }
   const int exponent = x.exponent - y.exponent - (ratio_below_one ? 1 : 0);
   return RoundAndPack(negative, exponent, {quotient, below}, false, flags);
+}
+
+}  // namespace
+
+Extended Multiply(const Extended& a, const Extended& b, ExtendedFlags& flags) {
+  const Operand x = Unpack(a);
+  const Operand y = Unpack(b);
+  Extended result;
+  if (RefuseOrPropagate(a, x, b, y, flags, result)) return result;
+  const bool negative = x.negative != y.negative;
+  if (x.kind == Kind::kInfinity || y.kind == Kind::kInfinity) {
+    if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Invalid(flags);
+    return Infinity(negative);
+  }
+  if (x.kind == Kind::kZero || y.kind == Kind::kZero) return Zero(negative);
+  return MultiplyFinite(negative, x, y, flags);
+}
+
+Extended Divide(const Extended& a, const Extended& b, ExtendedFlags& flags) {
+  const Operand x = Unpack(a);
+  const Operand y = Unpack(b);
+  Extended result;
+  if (RefuseOrPropagate(a, x, b, y, flags, result)) return result;
+  const bool negative = x.negative != y.negative;
+  if (x.kind == Kind::kInfinity) {
+    if (y.kind == Kind::kInfinity) return Invalid(flags);
+    return Infinity(negative);
+  }
+  if (y.kind == Kind::kInfinity) return Zero(negative);
+  if (y.kind == Kind::kZero) {
+    if (x.kind == Kind::kZero) return Invalid(flags);
+    flags.divide_by_zero = true;
+    return Infinity(negative);
+  }
+  if (x.kind == Kind::kZero) return Zero(negative);
+  return DivideFinite(negative, x, y, flags);
 }
 
 Extended Add(const Extended& a, const Extended& b, ExtendedFlags& flags) {
@@ -354,8 +365,6 @@ struct PowerOfTenTable {
 // 10^n = 5^n * 2^n is exact as long as 5^n fits the 64-bit significand, up
 // to n = 27: these powers, which the usual short decimals need, are known at
 // compile time, and a conversion that needs no other does not build the table.
-constexpr int kMaxExactPowerOfTen = kMaxPowerOfFiveInOneWord;
-
 constexpr std::array<Extended, kMaxExactPowerOfTen + 1> kExactPowersOfTen = [] {
   std::array<Extended, kMaxExactPowerOfTen + 1> powers{};
   for (int n = 0; n <= kMaxExactPowerOfTen; ++n) {
@@ -375,6 +384,30 @@ Extended PowerOfTen(int n) {
   if (n < 0 || n > kMaxPowerOfTen) throw std::out_of_range("PowerOfTen: exponent out of range");
   static const PowerOfTenTable table;
   return table.values[static_cast<std::size_t>(n)];
+}
+
+Extended ScaledByPowerOfTen(std::uint64_t whole, int scale) {
+  if (whole == 0) return Extended();
+  const int shift = std::countl_zero(whole);
+  Operand x{Kind::kFinite, false, 63 - shift, whole << shift};
+  // Every step stays between 10^-64 and 10^84: no flag can be raised.
+  ExtendedFlags flags;
+  auto step = [&](int power) {
+    const Extended factor = power <= kMaxExactPowerOfTen
+                                ? kExactPowersOfTen[static_cast<std::size_t>(power)]
+                                : PowerOfTen(power);
+    const Operand y{Kind::kFinite, false, factor.BiasedExponent() - Extended::kExponentBias,
+                    factor.Significand()};
+    const Extended result =
+        scale < 0 ? DivideFinite(false, x, y, flags) : MultiplyFinite(false, x, y, flags);
+    x = Operand{Kind::kFinite, false, result.BiasedExponent() - Extended::kExponentBias,
+                result.Significand()};
+  };
+  const int places = scale < 0 ? -scale : scale;
+  if (places % 32 != 0) step(places % 32);
+  if (places >= 32) step(32);
+  return Extended(false, static_cast<std::uint16_t>(x.exponent + Extended::kExponentBias),
+                  x.significand);
 }
 
 }  // namespace formfile

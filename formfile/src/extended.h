@@ -88,6 +88,19 @@ Extended RoundAndPack(bool negative, int exponent, Wide significand, bool sticky
 // otherwise). The table is computed exactly on first use.
 Extended PowerOfTen(int n);
 
+// Up to 10^27 the powers of ten are exact extended values.
+inline constexpr int kMaxExactPowerOfTen = kMaxPowerOfFiveInOneWord;
+// The scales ScaledByPowerOfTen takes, either way.
+inline constexpr int kMaxScaledPlaces = 63;
+
+// FromUInt64(whole) multiplied (scale > 0) or divided (scale < 0) by
+// PowerOfTen(|scale| mod 32) and then, from 32 places on, by PowerOfTen(32),
+// each step rounded once as Multiply and Divide round, for |scale| up to
+// kMaxScaledPlaces, where no step can leave the normal range: the short way
+// that operands of these kinds allow. Up to kMaxExactPowerOfTen places that
+// is a single rounding of the exact value.
+Extended ScaledByPowerOfTen(std::uint64_t whole, int scale);
+
 // The decimal exponent E of a value in [2^(bits-1), 2^bits), with 10^(E-1) <=
 // value < 10^E, is this estimate or one more, for the bits of every extended
 // value: (bits - 1) * log10(2), which stays at least 1e-5 away from every

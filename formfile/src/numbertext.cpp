@@ -320,59 +320,75 @@ std::size_t PutFloatText(const Extended& value, char decimal_point, char* out) {
   return length;
 }
 
+namespace {
+
 // Most float texts are short decimals: their digits make an integer below
-// 2^64, and what the point and the exponent make of them is a scale of at
-// most 27 places either way, where the power of ten is exact. The full parse
-// of ParseFloat computes them as that exact integer divided or multiplied
-// once by that exact power: this does the same in one pass.
-bool ParseShortDecimal(std::string_view text, Extended& value) {
-  constexpr int kMaxScale = 27;  // 10^27 = 5^27 * 2^27 fits the significand
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  const bool negative = size > 0 && text[0] == '-';
-  if (size > 0 && (text[0] == '-' || text[0] == '+')) i = 1;
+// 2^64 and an exponent of four digits at most moves them. Taken apart here in
+// one pass: the value is `digits` * 10^`scale`.
+struct ShortDecimal {
+  bool negative = false;
   std::uint64_t digits = 0;
-  int digit_count = 0;
-  std::size_t point = size;  // where the "." stands; `size` while none did
-  for (; i < size; ++i) {
-    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
-    if (digit < 10) {
-      digits = digits * 10 + digit;
-      ++digit_count;
-    } else if (text[i] == '.' && point == size) {
-      point = i;
-    } else {
-      break;
-    }
+  int scale = 0;
+};
+
+// Reads a short decimal as ParseShortDecimal describes it, whatever its
+// scale; false for any other text.
+bool ReadShortDecimal(std::string_view text, ShortDecimal& decimal) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  decimal.negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  auto digit_at = [](const char* at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(*at) - '0');
+  };
+  std::uint64_t digits = 0;
+  const char* const first_digit = p;
+  for (; p != end && digit_at(p) < 10; ++p) digits = digits * 10 + digit_at(p);
+  std::ptrdiff_t count = p - first_digit;
+  int scale = 0;
+  if (p != end && *p == '.') {
+    const char* const first_fraction = ++p;
+    for (; p != end && digit_at(p) < 10; ++p) digits = digits * 10 + digit_at(p);
+    count += p - first_fraction;
+    scale = -static_cast<int>(p - first_fraction);
   }
-  if (digit_count == 0 || digit_count > 19) return false;
-  // The digits after the point, up to the end or the exponent.
-  int scale = point == size ? 0 : -static_cast<int>(i - point - 1);
-  if (i < size) {
+  if (count == 0 || count > 19) return false;
+  if (p != end) {
     // An exponent: "E" or "e", a sign perhaps, one to four digits, the end.
-    if (text[i] != 'E' && text[i] != 'e') return false;
-    ++i;
-    const bool exponent_negative = i < size && text[i] == '-';
-    if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
-    if (i == size || size - i > 4) return false;
+    if ((*p | 0x20) != 'e') return false;
+    ++p;
+    const bool exponent_negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    if (p == end || end - p > 4) return false;
     int exponent = 0;
-    for (; i < size; ++i) {
-      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
-      if (digit >= 10) return false;
-      exponent = exponent * 10 + static_cast<int>(digit);
+    for (; p != end; ++p) {
+      if (digit_at(p) >= 10) return false;
+      exponent = exponent * 10 + static_cast<int>(digit_at(p));
     }
     scale += exponent_negative ? -exponent : exponent;
   }
-  if (scale < -kMaxScale || scale > kMaxScale) return false;
-  Extended result = Extended::FromUInt64(digits);
-  if (scale != 0) {
-    // A finite value by an exact power of ten below 10^46: no flag to look at.
-    ExtendedFlags flags;
-    result = scale < 0 ? Divide(result, PowerOfTen(-scale), flags)
-                       : Multiply(result, PowerOfTen(scale), flags);
-  }
-  value = negative ? result.Negated() : result;
+  decimal.digits = digits;
+  decimal.scale = scale;
   return true;
+}
+
+// The extended value of a short decimal whose scale lies within `limit`
+// places (at most kMaxScaledPlaces), as ParseFloat's steps make it.
+bool ScaledShortDecimal(std::string_view text, int limit, Extended& value) {
+  ShortDecimal decimal;
+  if (!ReadShortDecimal(text, decimal) || decimal.scale < -limit || decimal.scale > limit)
+    return false;
+  const Extended result = ScaledByPowerOfTen(decimal.digits, decimal.scale);
+  value = decimal.negative ? result.Negated() : result;
+  return true;
+}
+
+}  // namespace
+
+// Within 27 places the power of ten is exact, and the one division or
+// multiplication of ParseFloat's steps is the only rounding.
+bool ParseShortDecimal(std::string_view text, Extended& value) {
+  return ScaledShortDecimal(text, kMaxExactPowerOfTen, value);
 }
 
 // Every step rounds to the nearest extended value; overflow and invalid
@@ -382,7 +398,8 @@ bool ParseShortDecimal(std::string_view text, Extended& value) {
 // result is the same as the extended steps would give.
 Extended ParseFloat(std::string_view text, char decimal_point) {
   // Only with "." as the decimal point, the one of every conversion.
-  if (Extended value; decimal_point == '.' && ParseShortDecimal(text, value)) return value;
+  if (Extended value; decimal_point == '.' && ScaledShortDecimal(text, kMaxScaledPlaces, value))
+    return value;
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size && text[i] == ' ') ++i;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -187,21 +188,23 @@ class TParser {
     return std::string_view(reinterpret_cast<const char*>(buffer) + name_start,
                             name_end - name_start);
   }
-  // Whether the current token is a decimal integer of nine digits at most,
-  // with or without a minus, as most integers are: one that lies within 32
-  // bits, and whose value was taken while it was scanned. The others ("-"
-  // alone, longer ones, "$" and hex digits) go to ParseInteger.
+  // Whether the current token is a decimal integer of ten digits at most,
+  // with or without a minus, that lies within 32 bits, as most integers are:
+  // one whose value was taken while it was scanned. The others ("-" alone,
+  // longer ones, those beyond 32 bits, "$" and hex digits) go to ParseInteger.
   bool IsShortDecimal() const {
     if (kind_ != TokenKind::IntegerToken || token_start_ < 0) return false;
     const auto start = static_cast<std::size_t>(token_start_);
     const std::uint8_t first = buffer_[start];
     const std::size_t digits = scan_ - start - (first == '-' ? 1 : 0);
-    return first != '$' && digits >= 1 && digits <= 9;
+    return first != '$' && digits >= 1 && digits <= 10 &&
+           decimal_value_ >= std::numeric_limits<std::int32_t>::min() &&
+           decimal_value_ <= std::numeric_limits<std::int32_t>::max();
   }
   // ParseInteger / ParseFloat of the whole current text; EConvertError when
   // it does not convert.
   std::int32_t CurrentInteger() const {
-    return IsShortDecimal() ? decimal_value_ : ParseCurrentInteger();
+    return IsShortDecimal() ? static_cast<std::int32_t>(decimal_value_) : ParseCurrentInteger();
   }
   Extended CurrentFloat() const;
   // True when the current token is a name equal to `word`, a keyword of
@@ -312,19 +315,16 @@ class TParser {
   TokenKind ScanNumber(std::size_t p) {
     const std::uint8_t* const buffer = buffer_.get();
     // The value of the digits is taken as they are passed over; a token of
-    // "-" or nine digits at most cannot overflow it (see CurrentInteger).
-    std::int32_t value = 0;
+    // "-" or ten digits at most cannot overflow it (see CurrentInteger).
+    std::uint64_t value = 0;
     ++p;
     if (buffer[p - 1] != '-') value = buffer[p - 1] - '0';
     while (tokenchars::Is(buffer[p], tokenchars::kDigit)) {
-      value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 10u +
-                                        static_cast<std::uint32_t>(buffer[p] - '0'));
+      value = value * 10u + static_cast<std::uint64_t>(buffer[p] - '0');
       ++p;
     }
     // Negated without overflow: the value of a long token is not used.
-    decimal_value_ = buffer[token_start_] == '-'
-                         ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
-                         : value;
+    decimal_value_ = static_cast<std::int64_t>(buffer[token_start_] == '-' ? 0u - value : value);
     // Delimited by the character set alone: "5-3" and "1.2.3" are single
     // float tokens that ParseFloat rejects later.
     const bool is_float = tokenchars::Is(buffer[p], tokenchars::kNumberTail);
@@ -374,7 +374,7 @@ class TParser {
   std::ptrdiff_t token_start_ = 0;
   std::ptrdiff_t string_end_ = 0;  // end of a string token's decoded value
   std::int32_t line_ = 1;
-  std::int32_t decimal_value_ = 0;  // of a decimal integer token, if short
+  std::int64_t decimal_value_ = 0;  // of a decimal integer token, if short
   TokenKind kind_ = TokenKind::EndOfInput;
   bool later_;                // a later version's text may come
   unsigned max_char_code_;    // 255, or 65535 in a later version's text

@@ -226,7 +226,7 @@ TEST(ParseFloat, Accepts) {
 }
 
 // Short decimals (a sign, up to 19 digits with or without a point, an
-// exponent that keeps the scale within 27 places) take a quicker way than
+// exponent that keeps the scale within 63 places) take a quicker way than
 // texts with blanks: at the edges of that form, both ways must give the same
 // bits.
 TEST(ParseFloat, ShortDecimalsAsTheFullParse) {
@@ -261,6 +261,25 @@ TEST(ParseFloat, ShortDecimalsAsTheFullParse) {
         "12.5E+25", "9999999999999999999E8", "9999999999999999999e-8", "-.9999999999999999999E+0",
         "1E0027", "1E-00027", "1E", "1E+", "1E-", "0E5", "-0e-5"}) {
     same_as_full_parse(text);
+  }
+  // Beyond 27 places the powers of ten are rounded, and from 32 on the
+  // scaling takes two steps: at the edges of 31, 32 and 63 places.
+  for (const char* text :
+       {"1E31", "1e32", "1E-31", "1e-32", "7.3E-31", "1.2340625E-26", "9999999999999999999E-33",
+        "1E63", "1e64", "1E-63", "1e-64", "0.1E-62", "0.1E-63", "-12.5E+61", "3.14159E-60",
+        "9999999999999999999E44", "9999999999999999999e-44", "0E-63", "0E-64"}) {
+    same_as_full_parse(text);
+  }
+  // And at random: digits of every length with a point anywhere, scales
+  // from 70 places down to 70 up.
+  std::mt19937_64 random(20261218);
+  for (int n = 0; n < 20000; ++n) {
+    std::string digits = std::to_string(random() >> (random() % 64));
+    if (random() % 2 != 0) digits.insert(random() % (digits.size() + 1), ".");
+    const int exponent = static_cast<int>(random() % 141) - 70;
+    const std::string text =
+        (random() % 2 != 0 ? "-" : "") + digits + "E" + std::to_string(exponent);
+    same_as_full_parse(text.c_str());
   }
   for (const char* text : {"1E12345", "1.5E3.5", "1E+-5", "1Ee5", "1.5.E5", "-E5"}) {
     SCOPED_TRACE(text);

@@ -463,6 +463,9 @@ TEST(Parser, IntegersConvertTheWholeText) {
       {"2147483647", 2147483647},
       {"-2147483648", -2147483647 - 1},
       {"007", 7},
+      {"0000000007", 7},  // ten digits: taken as they are scanned, too
+      {"-0000000007", -7},
+      {"-1999999999", -1999999999},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -470,7 +473,8 @@ TEST(Parser, IntegersConvertTheWholeText) {
     TParser parser(input);
     EXPECT_EQ(parser.CurrentInteger(), row.value);
   }
-  for (const char* text : {"-", "$", "2147483648", "-2147483649", "$100000000", "99999999999"}) {
+  for (const char* text : {"-", "$", "2147483648", "-2147483649", "$100000000", "99999999999",
+                           "9999999999", "4294967296", "-4294967297"}) {
     SCOPED_TRACE(text);
     CountingStream input(text);
     TParser parser(input);
