@@ -387,27 +387,19 @@ Extended PowerOfTen(int n) {
 }
 
 Extended ScaledByPowerOfTen(std::uint64_t whole, int scale) {
-  if (whole == 0) return Extended();
-  const int shift = std::countl_zero(whole);
-  Operand x{Kind::kFinite, false, 63 - shift, whole << shift};
+  Extended value = Extended::FromUInt64(whole);
+  if (whole == 0) return value;
   // Every step stays between 10^-64 and 10^84: no flag can be raised.
   ExtendedFlags flags;
   auto step = [&](int power) {
-    const Extended factor = power <= kMaxExactPowerOfTen
-                                ? kExactPowersOfTen[static_cast<std::size_t>(power)]
-                                : PowerOfTen(power);
-    const Operand y{Kind::kFinite, false, factor.BiasedExponent() - Extended::kExponentBias,
-                    factor.Significand()};
-    const Extended result =
-        scale < 0 ? DivideFinite(false, x, y, flags) : MultiplyFinite(false, x, y, flags);
-    x = Operand{Kind::kFinite, false, result.BiasedExponent() - Extended::kExponentBias,
-                result.Significand()};
+    const Operand x = Unpack(value);
+    const Operand y = Unpack(PowerOfTen(power));
+    value = scale < 0 ? DivideFinite(false, x, y, flags) : MultiplyFinite(false, x, y, flags);
   };
   const int places = scale < 0 ? -scale : scale;
   if (places % 32 != 0) step(places % 32);
   if (places >= 32) step(32);
-  return Extended(false, static_cast<std::uint16_t>(x.exponent + Extended::kExponentBias),
-                  x.significand);
+  return value;
 }
 
 }  // namespace formfile
