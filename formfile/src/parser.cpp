@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bytescan.h"
+#include "exactnumber.h"
 #include "formfile/asciitext.h"
 #include "formfile/errors.h"
 #include "hexdigits.h"
@@ -371,7 +372,17 @@ std::string TParser::CurrentText() const { return std::string(CurrentTextView())
 
 std::int32_t TParser::ParseCurrentInteger() const { return ParseInteger(TokenText()); }
 
-Extended TParser::CurrentFloat() const { return ParseFloat(CurrentTextView()); }
+// A short float's digits were taken while it was scanned. Within
+// kMaxExactPowerOfTen places its value is a single rounding, which is what
+// the exact reading gives as well.
+Extended TParser::CurrentFloat(bool exact) const {
+  const int places = short_float_scale_ < 0 ? -short_float_scale_ : short_float_scale_;
+  if (kind_ == TokenKind::FloatToken && short_float_ && (!exact || places <= kMaxExactPowerOfTen)) {
+    const Extended value = ScaledByPowerOfTen(short_float_digits_, short_float_scale_);
+    return short_float_negative_ ? value.Negated() : value;
+  }
+  return exact ? ParseFloatExact(CurrentTextView()) : ParseFloat(CurrentTextView());
+}
 
 void TParser::FailExpecting(TokenKind kind) const {
   switch (kind) {

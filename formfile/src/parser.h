@@ -206,7 +206,8 @@ class TParser {
   std::int32_t CurrentInteger() const {
     return IsShortDecimal() ? static_cast<std::int32_t>(decimal_value_) : ParseCurrentInteger();
   }
-  Extended CurrentFloat() const;
+  // With `exact`, ParseFloatExact of the current text instead.
+  Extended CurrentFloat(bool exact = false) const;
   // True when the current token is a name equal to `word`, a keyword of
   // letters only, folding only the ASCII letters a to z.
   bool IsKeyword(std::string_view word) const {
@@ -304,6 +305,44 @@ class TParser {
 
   std::string_view TokenText() const;        // CurrentTextView for any kind
   std::int32_t ParseCurrentInteger() const;  // CurrentInteger for tokens not short
+  // A float token whose digits make an integer below 2^64 and whose exponent
+  // has four digits at most, scaled by no more than kMaxScaledPlaces: its
+  // value is ScaledByPowerOfTen of the digits, as ParseFloat's quick way
+  // takes it, so the digits go on into the value the scan of its whole part
+  // began (`value`, at `p`: the first character after the whole part) and
+  // the text need not be read a second time. Passes what it reads; the rest
+  // of the token is left to ScanNumber.
+  void TakeShortFloat(std::size_t& p, std::uint64_t value, bool negative) {
+    const std::uint8_t* const buffer = buffer_.get();
+    constexpr std::size_t kMaxDigits = 19;
+    auto digit = [&] { return static_cast<unsigned>(buffer[p] - '0'); };
+    std::size_t digits = p - static_cast<std::size_t>(token_start_) - (negative ? 1 : 0);
+    int scale = 0;
+    if (buffer[p] == '.') {
+      const std::size_t first = ++p;
+      for (; digit() < 10; ++p) value = value * 10u + digit();
+      digits += p - first;
+      scale = -static_cast<int>(p - first);
+    }
+    if ((buffer[p] | 0x20) == 'e') {
+      ++p;
+      const bool exponent_negative = buffer[p] == '-';
+      if (buffer[p] == '-' || buffer[p] == '+') ++p;
+      const std::size_t first = p;
+      int exponent = 0;
+      for (; digit() < 10 && p - first < 5; ++p)
+        exponent = exponent * 10 + static_cast<int>(digit());
+      if (p == first || p - first > 4) return;
+      scale += exponent_negative ? -exponent : exponent;
+    }
+    if (tokenchars::Is(buffer[p], tokenchars::kNumberTail) || digits == 0 || digits > kMaxDigits ||
+        scale < -kMaxScaledPlaces || scale > kMaxScaledPlaces)
+      return;
+    short_float_ = true;
+    short_float_negative_ = negative;
+    short_float_digits_ = value;
+    short_float_scale_ = scale;
+  }
   [[noreturn]] void FailExpecting(TokenKind kind) const;
   [[noreturn]] void FailExpectingKeyword(std::string_view word) const;
   // Advance from `p` on, for any token: the blanks that Advance leaves to it
@@ -323,17 +362,20 @@ class TParser {
       value = value * 10u + static_cast<std::uint64_t>(buffer[p] - '0');
       ++p;
     }
+    const bool negative = buffer[token_start_] == '-';
     // Negated without overflow: the value of a long token is not used.
-    decimal_value_ = static_cast<std::int64_t>(buffer[token_start_] == '-' ? 0u - value : value);
+    decimal_value_ = static_cast<std::int64_t>(negative ? 0u - value : value);
     // Delimited by the character set alone: "5-3" and "1.2.3" are single
     // float tokens that ParseFloat rejects later.
     const bool is_float = tokenchars::Is(buffer[p], tokenchars::kNumberTail);
+    short_float_ = false;
+    if (is_float) TakeShortFloat(p, value, negative);
     while (tokenchars::Is(buffer[p], tokenchars::kNumberTail)) ++p;
     kind_ = is_float ? TokenKind::FloatToken : TokenKind::IntegerToken;
     // A suffix only where no name goes on ("5dx" stays 5 and dx), and not
     // after a minus alone.
     if (tokenchars::Is(buffer[p], tokenchars::kNumberSuffix) && !kNameChars[buffer[p + 1]] &&
-        p - static_cast<std::size_t>(token_start_) > (buffer[token_start_] == '-' ? 1u : 0u)) {
+        p - static_cast<std::size_t>(token_start_) > (negative ? 1u : 0u)) {
       ++p;
       kind_ = TokenKind::SuffixedNumberToken;
     }
@@ -375,6 +417,12 @@ class TParser {
   std::ptrdiff_t string_end_ = 0;  // end of a string token's decoded value
   std::int32_t line_ = 1;
   std::int64_t decimal_value_ = 0;  // of a decimal integer token, if short
+  // Whether the last number token was a short float (TakeShortFloat), and
+  // its value: -1^negative * digits * 10^scale.
+  bool short_float_ = false;
+  bool short_float_negative_ = false;
+  std::uint64_t short_float_digits_ = 0;
+  int short_float_scale_ = 0;
   TokenKind kind_ = TokenKind::EndOfInput;
   bool later_;                // a later version's text may come
   unsigned max_char_code_;    // 255, or 65535 in a later version's text

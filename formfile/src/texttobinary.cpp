@@ -341,9 +341,7 @@ void TextConverter::ConvertInteger() {
 
 // The current number token as an Extended: read as the classic reading
 // does, or with exact numbers rounded once to the nearest value.
-Extended TextConverter::CurrentFloat() const {
-  return exact_numbers_ ? ParseFloatExact(parser_.CurrentTextView()) : parser_.CurrentFloat();
-}
+Extended TextConverter::CurrentFloat() const { return parser_.CurrentFloat(exact_numbers_); }
 
 // "1.5s", "12.5c", "37622d": a Single, Currency or Date value, each read
 // correctly rounded to its type (a Currency exactly); where the encoding

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
+#include "exactnumber.h"
 #include "failure_place.h"
 #include "formfile/errors.h"
+#include "numbertext.h"
 #include "test_streams.h"
 
 namespace formfile {
@@ -509,6 +512,87 @@ TEST(Parser, FloatsConvertTheWholeText) {
                 ThrowsMessage<EConvertError>(
                     StrEq(std::string("'") + text + "' is not a valid floating point value")));
   }
+}
+
+// The digits of most floats are taken while they are scanned; whatever the
+// shape, the value must be the one that reading the token's whole text
+// gives, classic and exact, failures included. The texts run over several
+// buffers, some on lines of their own and some after other tokens.
+TEST(Parser, FloatsTakenWhileScannedReadAsTheirText) {
+  std::vector<std::string> texts = {"0.3",
+                                    "-2.125",
+                                    "5.",
+                                    "-0.",
+                                    "-0.0",
+                                    "0.0000000000000000001",
+                                    "-.5",
+                                    "1844674407370955161.5",
+                                    "18446744073709551615.",
+                                    "9999999999999999999.9",
+                                    "0000000000000000000.5",
+                                    "000000000000000000.5",
+                                    "1.2340625E-26",
+                                    "1E27",
+                                    "1e28",
+                                    "1E-27",
+                                    "-1e-28",
+                                    "1E63",
+                                    "1e64",
+                                    "1E-63",
+                                    "1e-64",
+                                    "1E0063",
+                                    "1E00063",
+                                    "1E",
+                                    "1e+",
+                                    "1E-",
+                                    "-E5",
+                                    "5-3",
+                                    "1.2.3",
+                                    "1.5.E5",
+                                    "1E+-5",
+                                    "1Ee5",
+                                    "1E12345",
+                                    "1.5E3.5",
+                                    "9999999999999999999E-44"};
+  std::mt19937_64 random(20261218);
+  for (int n = 0; n < 20000; ++n) {
+    std::string digits = std::to_string(random() >> (random() % 64));
+    digits.insert(1 + random() % digits.size(), ".");  // a number token begins with a digit
+    if (random() % 8 == 0) digits.insert(0, std::string(random() % 4, '0'));
+    std::string text = (random() % 2 != 0 ? "-" : "") + digits;
+    if (random() % 2 != 0) {
+      const std::string signs[] = {"", "-", "+"};
+      std::string exponent = std::to_string(random() % 80);
+      if (random() % 8 == 0) exponent.insert(0, std::string(random() % 3, '0'));
+      text += (random() % 2 != 0 ? "E" : "e") + signs[random() % 3] + exponent;
+    }
+    texts.push_back(text);
+  }
+  std::string form;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    form += (i % 3 == 0 ? "x = " : "") + texts[i] + (i % 3 == 2 ? "\r\n" : " ");
+  CountingStream input(form);
+  TParser parser(input);
+  auto read = [](auto&& parse) -> std::string {
+    try {
+      const auto bytes = parse().Bytes();
+      return ToHex(std::string(bytes.begin(), bytes.end()));
+    } catch (const EConvertError& error) {
+      return error.what();
+    }
+  };
+  std::size_t floats = 0;
+  for (; parser.CurrentKind() != TokenKind::EndOfInput; parser.Advance()) {
+    if (parser.CurrentKind() != TokenKind::FloatToken) continue;
+    const std::string text(parser.CurrentTextView());
+    SCOPED_TRACE(text);
+    ASSERT_EQ(text, texts[floats]);
+    EXPECT_EQ(read([&] { return parser.CurrentFloat(); }), read([&] { return ParseFloat(text); }));
+    EXPECT_EQ(read([&] { return parser.CurrentFloat(true); }),
+              read([&] { return ParseFloatExact(text); }));
+    ++floats;
+  }
+  EXPECT_EQ(floats, texts.size());
 }
 
 TEST(Parser, HexBlocks) {
