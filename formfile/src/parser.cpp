@@ -209,6 +209,7 @@ TokenKind TParser::ScanToken(std::size_t p) {
       while (kHexDigitValues[buffer[p]] != kNotHexDigit) ++p;
       scan_ = p;
       kind_ = TokenKind::IntegerToken;
+      short_decimal_ = false;
       break;
     case TokenStart::End:
       // The scan position stays on the zero byte, so every later Advance

@@ -138,6 +138,15 @@ class TParser {
       token_start_ = static_cast<std::ptrdiff_t>(p);
       return ScanNumber(p);
     }
+    if (first == '[') return TakeCharacter(p);  // a set
+    return ScanToken(p);
+  }
+  // Advance after an element of a set, where a "," or the closing "]" comes:
+  // taken here, for the same reason.
+  TokenKind AdvanceInSet() {
+    const std::size_t p = SkipBlanks(buffer_.get(), scan_, line_);
+    const std::uint8_t next = buffer_[p];
+    if (next == ',' || next == ']') return TakeCharacter(p);
     return ScanToken(p);
   }
   TokenKind CurrentKind() const { return kind_; }
@@ -192,15 +201,7 @@ class TParser {
   // with or without a minus, that lies within 32 bits, as most integers are:
   // one whose value was taken while it was scanned. The others ("-" alone,
   // longer ones, those beyond 32 bits, "$" and hex digits) go to ParseInteger.
-  bool IsShortDecimal() const {
-    if (kind_ != TokenKind::IntegerToken || token_start_ < 0) return false;
-    const auto start = static_cast<std::size_t>(token_start_);
-    const std::uint8_t first = buffer_[start];
-    const std::size_t digits = scan_ - start - (first == '-' ? 1 : 0);
-    return first != '$' && digits >= 1 && digits <= 10 &&
-           decimal_value_ >= std::numeric_limits<std::int32_t>::min() &&
-           decimal_value_ <= std::numeric_limits<std::int32_t>::max();
-  }
+  bool IsShortDecimal() const { return kind_ == TokenKind::IntegerToken && short_decimal_; }
   // ParseInteger / ParseFloat of the whole current text; EConvertError when
   // it does not convert.
   std::int32_t CurrentInteger() const {
@@ -348,6 +349,13 @@ class TParser {
   // Advance from `p` on, for any token: the blanks that Advance leaves to it
   // first.
   TokenKind ScanToken(std::size_t p);
+  // The token of the ASCII character at `p`, as ScanToken takes it.
+  TokenKind TakeCharacter(std::size_t p) {
+    token_start_ = static_cast<std::ptrdiff_t>(p);
+    scan_ = p + 1;
+    kind_ = static_cast<TokenKind>(buffer_[p]);
+    return kind_;
+  }
   // The rest of ScanToken for a number that begins at `p`, the token's start:
   // an integer token, a float token when other characters of numbers follow
   // its digits, and a suffixed number token when a suffix ends it.
@@ -365,6 +373,10 @@ class TParser {
     const bool negative = buffer[token_start_] == '-';
     // Negated without overflow: the value of a long token is not used.
     decimal_value_ = static_cast<std::int64_t>(negative ? 0u - value : value);
+    const std::size_t digits = p - static_cast<std::size_t>(token_start_) - (negative ? 1 : 0);
+    short_decimal_ = digits >= 1 && digits <= 10 &&
+                     decimal_value_ >= std::numeric_limits<std::int32_t>::min() &&
+                     decimal_value_ <= std::numeric_limits<std::int32_t>::max();
     // Delimited by the character set alone: "5-3" and "1.2.3" are single
     // float tokens that ParseFloat rejects later.
     const bool is_float = tokenchars::Is(buffer[p], tokenchars::kNumberTail);
@@ -417,6 +429,7 @@ class TParser {
   std::ptrdiff_t string_end_ = 0;  // end of a string token's decoded value
   std::int32_t line_ = 1;
   std::int64_t decimal_value_ = 0;  // of a decimal integer token, if short
+  bool short_decimal_ = false;      // whether it is (IsShortDecimal)
   // Whether the last number token was a short float (TakeShortFloat), and
   // its value: -1^negative * digits * 10^scale.
   bool short_float_ = false;
