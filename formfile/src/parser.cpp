@@ -42,6 +42,17 @@ constexpr std::array<TokenStart, 256> kTokenStarts = [] {
   return starts;
 }();
 
+// Advance takes the ASCII character tokens itself, by the class table.
+static_assert([] {
+  for (int c = ' ' + 1; c < 0x80; ++c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if ((kTokenStarts[byte] == TokenStart::Character) !=
+        tokenchars::Is(byte, tokenchars::kCharacter))
+      return false;
+  }
+  return true;
+}());
+
 }  // namespace
 
 TParser::TParser(TStream& input, bool later, bool utf8_text)

@@ -35,16 +35,24 @@ constexpr bool IsNumberSuffix(std::uint8_t c) {
   return c == 's' || c == 'S' || c == 'c' || c == 'C' || c == 'd' || c == 'D';
 }
 
-// The same by table, for the loops over the digits and tails of numbers.
-enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2, kNumberSuffix = 4 };
+// The ASCII characters that are tokens of their own: every byte above the
+// blanks and below 128 that begins no name, number or string.
+constexpr bool IsCharacterToken(std::uint8_t c) {
+  return c > ' ' && c < 0x80 && !IsLetter(c) && !IsDigit(c) && c != '-' && c != '\'' && c != '#' &&
+         c != '$';
+}
+
+// The same by table, for the loops over the digits and tails of numbers and
+// for the character tokens.
+enum CharClass : std::uint8_t { kDigit = 1, kNumberTail = 2, kNumberSuffix = 4, kCharacter = 8 };
 
 inline constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
   std::array<std::uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     const auto byte = static_cast<std::uint8_t>(c);
-    classes[byte] = static_cast<std::uint8_t>((IsDigit(byte) ? kDigit : 0) |
-                                              (IsNumberTail(byte) ? kNumberTail : 0) |
-                                              (IsNumberSuffix(byte) ? kNumberSuffix : 0));
+    classes[byte] = static_cast<std::uint8_t>(
+        (IsDigit(byte) ? kDigit : 0) | (IsNumberTail(byte) ? kNumberTail : 0) |
+        (IsNumberSuffix(byte) ? kNumberSuffix : 0) | (IsCharacterToken(byte) ? kCharacter : 0));
   }
   return classes;
 }();
@@ -110,6 +118,8 @@ class TParser {
       kind_ = TokenKind::NameToken;
       return kind_;
     }
+    // So is a character of its own (",", ":", "]", ">", ...).
+    if (tokenchars::Is(buffer[p], tokenchars::kCharacter)) return TakeCharacter(p);
     return ScanToken(p);
   }
   // Advance where a value begins, after "=": the kinds most values have
@@ -138,15 +148,7 @@ class TParser {
       token_start_ = static_cast<std::ptrdiff_t>(p);
       return ScanNumber(p);
     }
-    if (first == '[') return TakeCharacter(p);  // a set
-    return ScanToken(p);
-  }
-  // Advance after an element of a set, where a "," or the closing "]" comes:
-  // taken here, for the same reason.
-  TokenKind AdvanceInSet() {
-    const std::size_t p = SkipBlanks(buffer_.get(), scan_, line_);
-    const std::uint8_t next = buffer_[p];
-    if (next == ',' || next == ']') return TakeCharacter(p);
+    if (tokenchars::Is(first, tokenchars::kCharacter)) return TakeCharacter(p);  // "[", "(", ...
     return ScanToken(p);
   }
   TokenKind CurrentKind() const { return kind_; }

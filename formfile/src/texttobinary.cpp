@@ -480,7 +480,7 @@ void TextConverter::ConvertSet() {
     for (;;) {
       parser_.ExpectKind(TokenKind::NameToken);
       writer_.EmitName(parser_.CurrentTextView());
-      if (parser_.AdvanceInSet() == CharToken(']')) break;
+      if (parser_.Advance() == CharToken(']')) break;
       parser_.ExpectKind(CharToken(','));
       parser_.Advance();
     }
