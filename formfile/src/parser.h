@@ -373,17 +373,20 @@ class TParser {
       ++p;
     }
     const bool negative = buffer[token_start_] == '-';
-    // Negated without overflow: the value of a long token is not used.
-    decimal_value_ = static_cast<std::int64_t>(negative ? 0u - value : value);
-    const std::size_t digits = p - static_cast<std::size_t>(token_start_) - (negative ? 1 : 0);
-    short_decimal_ = digits >= 1 && digits <= 10 &&
-                     decimal_value_ >= std::numeric_limits<std::int32_t>::min() &&
-                     decimal_value_ <= std::numeric_limits<std::int32_t>::max();
     // Delimited by the character set alone: "5-3" and "1.2.3" are single
     // float tokens that ParseFloat rejects later.
     const bool is_float = tokenchars::Is(buffer[p], tokenchars::kNumberTail);
-    short_float_ = false;
-    if (is_float) TakeShortFloat(p, value, negative);
+    if (is_float) {
+      short_float_ = false;
+      TakeShortFloat(p, value, negative);
+    } else {
+      // Negated without overflow: the value of a long token is not used.
+      decimal_value_ = static_cast<std::int64_t>(negative ? 0u - value : value);
+      const std::size_t digits = p - static_cast<std::size_t>(token_start_) - (negative ? 1 : 0);
+      short_decimal_ = digits >= 1 && digits <= 10 &&
+                       decimal_value_ >= std::numeric_limits<std::int32_t>::min() &&
+                       decimal_value_ <= std::numeric_limits<std::int32_t>::max();
+    }
     while (tokenchars::Is(buffer[p], tokenchars::kNumberTail)) ++p;
     kind_ = is_float ? TokenKind::FloatToken : TokenKind::IntegerToken;
     // A suffix only where no name goes on ("5dx" stays 5 and dx), and not
