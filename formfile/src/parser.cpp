@@ -193,7 +193,7 @@ TokenKind TParser::ScanToken(std::size_t p) {
   token_start_ = static_cast<std::ptrdiff_t>(p);
   switch (kTokenStarts[buffer[p]]) {
     case TokenStart::Name:
-      scan_ = p + 1 + NameRun(buffer + p + 1);  // the stop mark ends it at the latest
+      scan_ = NameEnd(p + 1);  // with its characters outside ASCII in a later version's text
       kind_ = TokenKind::NameToken;
       break;
     case TokenStart::Character:

@@ -294,6 +294,19 @@ TEST(Parser, RefillAsksForTheFreeRoom) {
   EXPECT_THAT(input.reads, ElementsAre(4096, 3102, 4096));
 }
 
+// In a later version's text a name goes on with characters outside ASCII
+// wherever it stands, as the first token after a refill too.
+TEST(Parser, LaterNamesAreWholeAfterARefill) {
+  const std::string name = "Font\xD2\xB7" + std::string(2000, 'h');
+  CountingStream input(std::string(100, 'a') + "\n" + std::string(3000, 'b') + "\n" + name + "\n");
+  TParser parser(input, true);
+  EXPECT_EQ(parser.Advance(), TokenKind::NameToken);
+  EXPECT_EQ(parser.Advance(), TokenKind::NameToken);
+  EXPECT_EQ(parser.CurrentText(), name);
+  EXPECT_EQ(parser.LineNumber(), 3);
+  EXPECT_EQ(parser.Advance(), TokenKind::EndOfInput);
+}
+
 TEST(Parser, TokensAcrossManyRefills) {
   std::string text;
   for (int i = 0; i < 3000; ++i)
