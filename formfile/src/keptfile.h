@@ -12,8 +12,10 @@ namespace formfile {
 
 // Opens the file for `mode`, kept from others while it is open; false when
 // that cannot be done (missing, a folder, read-only, held elsewhere, a name
-// the system cannot take).
-bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle);
+// the system cannot take). `disk_file` tells whether it is a file on a disk,
+// which stands where reads, writes and seeks leave it (not a device or a
+// pipe).
+bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle, bool& disk_file);
 
 // Closes a file opened by OpenKept, which gives it free to others.
 void CloseKept(FileHandle handle);

@@ -119,7 +119,7 @@ TBufferedHandleStream::~TBufferedHandleStream() { ReleaseBlocks(); }
 void TBufferedHandleStream::ReleaseBlocks(bool give_back) noexcept {
   SendHeld();
   if (give_back && ahead_next_ != ahead_end_)
-    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
+    SystemSeek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
   ahead_next_ = ahead_end_ = 0;
   at_end_ = false;
 }
@@ -128,8 +128,30 @@ bool TBufferedHandleStream::SendHeld() noexcept {
   if (behind_used_ == 0) return !write_failed_;
   const std::size_t count = behind_used_;
   behind_used_ = 0;
-  if (THandleStream::Write(behind_.get(), count) != count) write_failed_ = true;
+  if (SystemWrite(behind_.get(), count) != count) write_failed_ = true;
   return !write_failed_;
+}
+
+std::size_t TBufferedHandleStream::SystemRead(void* buffer, std::size_t count) {
+  const std::size_t got = THandleStream::Read(buffer, count);
+  if (system_position_ >= 0) system_position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+std::size_t TBufferedHandleStream::SystemWrite(const void* buffer, std::size_t count) {
+  const std::size_t put = THandleStream::Write(buffer, count);
+  if (system_position_ >= 0) system_position_ += static_cast<std::int64_t>(put);
+  return put;
+}
+
+std::int64_t TBufferedHandleStream::SystemSeek(std::int64_t offset, SeekOrigin origin) {
+  // Asking where it stands, or moving to where it stands, needs no call.
+  if (system_position_ >= 0 && ((origin == SeekOrigin::Current && offset == 0) ||
+                                (origin == SeekOrigin::Begin && offset == system_position_)))
+    return system_position_;
+  const std::int64_t position = THandleStream::Seek(offset, origin);
+  system_position_ = keeps_position_ && position >= 0 ? position : -1;
+  return position;
 }
 
 std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
@@ -143,14 +165,14 @@ std::size_t TBufferedHandleStream::Read(void* buffer, std::size_t count) {
       // the position, where a seek back would look for it.
       if (count - done >= kReadAhead) {
         ahead_next_ = ahead_end_ = 0;
-        return done + THandleStream::Read(out + done, count - done);
+        return done + SystemRead(out + done, count - done);
       }
       // A block that came short ended at the end of the file: no read more
       // until the position moves.
       if (at_end_) break;
       if (!ahead_) ahead_ = TakeWorkBlock(kReadAhead);
       ahead_next_ = 0;
-      ahead_end_ = THandleStream::Read(ahead_.get(), kReadAhead);
+      ahead_end_ = SystemRead(ahead_.get(), kReadAhead);
       at_end_ = ahead_end_ < kReadAhead;
       if (ahead_end_ == 0) break;
     }
@@ -166,12 +188,12 @@ std::size_t TBufferedHandleStream::Write(const void* buffer, std::size_t count) 
   if (ahead_next_ != ahead_end_) {
     // The descriptor stands after the bytes read ahead; the write belongs at
     // the stream's position.
-    THandleStream::Seek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
+    SystemSeek(-static_cast<std::int64_t>(ahead_end_ - ahead_next_), SeekOrigin::Current);
     ahead_next_ = ahead_end_ = 0;
   }
   at_end_ = false;
   if (write_failed_) return 0;
-  if (count >= kWriteBehind) return SendHeld() ? THandleStream::Write(buffer, count) : 0;
+  if (count >= kWriteBehind) return SendHeld() ? SystemWrite(buffer, count) : 0;
   if (behind_used_ + count > kWriteBehind && !SendHeld()) return 0;
   if (!behind_) behind_ = TakeWorkBlock(kWriteBehind);
   std::memcpy(behind_.get() + behind_used_, buffer, count);
@@ -183,7 +205,7 @@ std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin)
   if (behind_used_ != 0) {
     // Asking where the stream stands does not send the block.
     if (origin == SeekOrigin::Current && offset == 0)
-      return THandleStream::Seek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
+      return SystemSeek(0, SeekOrigin::Current) + static_cast<std::int64_t>(behind_used_);
     SendHeld();
   }
   const auto unread = static_cast<std::int64_t>(ahead_end_ - ahead_next_);
@@ -192,13 +214,13 @@ std::int64_t TBufferedHandleStream::Seek(std::int64_t offset, SeekOrigin origin)
     const auto back = static_cast<std::int64_t>(ahead_next_);
     if (offset >= -back && offset <= unread) {
       ahead_next_ = static_cast<std::size_t>(static_cast<std::int64_t>(ahead_next_) + offset);
-      return THandleStream::Seek(0, SeekOrigin::Current) - (unread - offset);
+      return SystemSeek(0, SeekOrigin::Current) - (unread - offset);
     }
     offset -= unread;  // relative to the descriptor's own position, which is ahead
   }
   ahead_next_ = ahead_end_ = 0;
   at_end_ = false;
-  return THandleStream::Seek(offset, origin);
+  return SystemSeek(offset, origin);
 }
 
 void TBufferedHandleStream::SetSize(std::int64_t size) {
@@ -207,6 +229,9 @@ void TBufferedHandleStream::SetSize(std::int64_t size) {
   // failure is reported once the cut is made.
   const bool sent = SendHeld();
   ReleaseBlocks();
+  // Where the handle stands is asked again afterwards, whatever the system's
+  // way of resizing did.
+  system_position_ = -1;
   THandleStream::SetSize(size);
   if (!sent) throw EWriteError(std::string(messages::kStreamWriteError));
 }
@@ -219,10 +244,12 @@ void TBufferedHandleStream::Flush() {
 
 TFileStream::TFileStream(const std::string& path, Mode mode)
     : TBufferedHandleStream(kNoHandle), path_(path) {
-  if (!OpenKept(path, mode, handle_)) {
+  bool disk_file = false;
+  if (!OpenKept(path, mode, handle_, disk_file)) {
     if (mode == Mode::Create) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
     throw EFOpenError(FormatMessage(messages::kCannotOpenFile, path));
   }
+  if (disk_file) KeepsItsPosition();
 }
 
 TFileStream::~TFileStream() {
@@ -240,6 +267,7 @@ TReplacingFileStream::TReplacingFileStream(const std::string& path, FileHandle s
       path_(path),
       pending_(BeginReplacement(path, source, replaces == Replaces::Source, handle_)) {
   if (!pending_) throw EFCreateError(FormatMessage(messages::kCannotCreateFile, path));
+  KeepsItsPosition();
 }
 
 TReplacingFileStream::~TReplacingFileStream() {

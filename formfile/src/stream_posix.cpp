@@ -68,7 +68,8 @@ bool SameDiskFile(FileHandle first, FileHandle second) {
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
+bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle,
+              bool& disk_file) {
   const bool create = mode == TFileStream::Mode::Create;
   const bool regular = mode == TFileStream::Mode::OpenReadRegular;
   int flags = (create ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
@@ -88,6 +89,7 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
     return false;
   }
   handle = fd;
+  disk_file = S_ISREG(info.st_mode);
   return true;
 }
 

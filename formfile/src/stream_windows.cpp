@@ -83,7 +83,8 @@ bool SameDiskFile(FileHandle first, FileHandle second) {
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle) {
+bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handle,
+              bool& disk_file) {
   const std::optional<std::wstring> name = WidePath(path);
   if (!name) return false;
   const bool create = mode == TFileStream::Mode::Create;
@@ -125,6 +126,7 @@ bool OpenKept(const std::string& path, TFileStream::Mode mode, FileHandle& handl
     }
   }
   handle = file;
+  disk_file = ::GetFileType(file) == FILE_TYPE_DISK;
   return true;
 }
 

@@ -721,5 +721,26 @@ TEST_F(FileStreamTest, OpenReadRegularTakesOnlyARegularFileByItsOwnName) {
   }
 }
 
+#ifndef _WIN32
+// A file on a disk keeps its own position (the walks above check it); a pipe
+// opened by its name cannot move and says so, before and after reads:
+// callers tell a pipe by that and read it as it comes.
+TEST_F(FileStreamTest, APipeOpenedByNameHasNoPosition) {
+  const std::string path = folder_ / "Pipe.txt";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  const int writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);  // no wait for a reader
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "object A\r\n", 10), 10);
+  TFileStream pipe(path, TFileStream::Mode::OpenRead);
+  ::close(writer);  // the reads end at what was written
+  EXPECT_LT(pipe.Position(), 0);
+  char bytes[6] = {};
+  ASSERT_EQ(pipe.Read(bytes, sizeof bytes), sizeof bytes);
+  EXPECT_EQ(std::string(bytes, sizeof bytes), "object");
+  EXPECT_LT(pipe.Position(), 0);
+  EXPECT_LT(pipe.Seek(0, SeekOrigin::Begin), 0);
+}
+#endif
+
 }  // namespace
 }  // namespace formfile

@@ -156,11 +156,22 @@ class TBufferedHandleStream : public THandleStream {
   // but not delivered back to the file, so that its own position is the
   // stream's. Raises nothing.
   void ReleaseBlocks(bool give_back = true) noexcept;
+  // For a file this stream opened itself, just now: nothing else moves its
+  // position, and appending does not, so the position is kept here from
+  // its start on instead of asked of the system each time.
+  void KeepsItsPosition() noexcept {
+    system_position_ = 0;
+    keeps_position_ = true;
+  }
 
  private:
   // Sends the block held back; false when this or an earlier one went out
   // short.
   bool SendHeld() noexcept;
+  // The handle's own reads, writes and seeks, which keep system_position_.
+  std::size_t SystemRead(void* buffer, std::size_t count);
+  std::size_t SystemWrite(const void* buffer, std::size_t count);
+  std::int64_t SystemSeek(std::int64_t offset, SeekOrigin origin);
 
   TWorkBlock ahead_;
   std::size_t ahead_end_ = 0;   // bytes read ahead into ahead_
@@ -169,6 +180,8 @@ class TBufferedHandleStream : public THandleStream {
   TWorkBlock behind_;
   std::size_t behind_used_ = 0;  // bytes held back in behind_
   bool write_failed_ = false;    // a block went out short: later writes fail
+  bool keeps_position_ = false;
+  std::int64_t system_position_ = -1;  // where the handle stands; -1: ask
 };
 
 // A stream on a named file, kept from others while it is open: nobody else
