@@ -723,8 +723,8 @@ TEST_F(FileStreamTest, OpenReadRegularTakesOnlyARegularFileByItsOwnName) {
 
 #ifndef _WIN32
 // A file on a disk keeps its own position (the walks above check it); a pipe
-// opened by its name cannot move and says so, before and after reads:
-// callers tell a pipe by that and read it as it comes.
+// opened by its name cannot move or be written over and says so, before and
+// after reads: callers tell a pipe by that and read it as it comes.
 TEST_F(FileStreamTest, APipeOpenedByNameHasNoPosition) {
   const std::string path = folder_ / "Pipe.txt";
   ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
@@ -733,6 +733,7 @@ TEST_F(FileStreamTest, APipeOpenedByNameHasNoPosition) {
   ASSERT_EQ(::write(writer, "object A\r\n", 10), 10);
   TFileStream pipe(path, TFileStream::Mode::OpenRead);
   ::close(writer);  // the reads end at what was written
+  EXPECT_FALSE(pipe.CanRewrite());
   EXPECT_LT(pipe.Position(), 0);
   char bytes[6] = {};
   ASSERT_EQ(pipe.Read(bytes, sizeof bytes), sizeof bytes);

@@ -150,6 +150,9 @@ class TBufferedHandleStream : public THandleStream {
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   void SetSize(std::int64_t size) override;
   void Flush() override;
+  // A file that keeps its own position can be: it is one on a disk, opened
+  // here without appending.
+  bool CanRewrite() override { return keeps_position_ || THandleStream::CanRewrite(); }
 
  protected:
   // Sends what is held back and, with `give_back`, gives the bytes read ahead
