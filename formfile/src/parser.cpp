@@ -204,8 +204,7 @@ TokenKind TParser::ScanToken(std::size_t p) {
           break;
         }
       }
-      scan_ = p + 1;
-      kind_ = static_cast<TokenKind>(buffer[p]);
+      TakeCharacter(p);
       break;
     case TokenStart::Number:
       ScanNumber(p);

@@ -351,7 +351,8 @@ class TParser {
   // Advance from `p` on, for any token: the blanks that Advance leaves to it
   // first.
   TokenKind ScanToken(std::size_t p);
-  // The token of the ASCII character at `p`, as ScanToken takes it.
+  // The token of the character at `p` that is a token of its own (an ASCII
+  // one such as "[" or "=", or a byte above 127 that begins no name).
   TokenKind TakeCharacter(std::size_t p) {
     token_start_ = static_cast<std::ptrdiff_t>(p);
     scan_ = p + 1;
