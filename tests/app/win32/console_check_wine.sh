@@ -48,4 +48,13 @@ status=0
 "${wine_run[@]}" "$com" --to-text - <"$form" >"$work/piped.txt" || fail "vormflip.com --to-text -"
 "${wine_run[@]}" "$com" --to-dfm - <"$work/piped.txt" | cmp -s - "$form" ||
   fail "vormflip.com --to-dfm - does not give the form back"
+# vormflip.com alone, without the program it starts: a failure of its own,
+# with the system's reason.
+mkdir "$work/alone"
+cp "$com" "$work/alone/vormflip.com"
+status=0
+message=$("${wine_run[@]}" "$work/alone/vormflip.com" --batch "$work/Main.dfm" 2>&1 >/dev/null) || status=$?
+[ "$status" = 2 ] || fail "vormflip.com without vormflip.exe ended with $status"
+[[ "$message" == "vormflip: cannot start vormflip.exe beside it ("?*")"* ]] ||
+  fail "vormflip.com without vormflip.exe said $(printf '%q' "$message")"
 echo "console check under Wine passed"
