@@ -247,7 +247,11 @@ for shortcut in ProgramMenuFolder SendToFolder; do
   [ -n "$place" ] || fail "no $shortcut in the installer's log"
   [ -f "$(unix_path "${place}Vormflip.lnk")" ] || fail "no shortcut ${place}Vormflip.lnk"
   # The target alone: no arguments.
-  [ "$(probe shortcut "${place}Vormflip.lnk" | tr -d '\r')" = "$folder\\vormflip.exe" ] || fail "${place}Vormflip.lnk leads to $(probe shortcut "${place}Vormflip.lnk")"
+  status=0
+  target=$(probe shortcut "${place}Vormflip.lnk") || status=$?
+  target=${target//$'\r'/}
+  [ "$status" = 0 ] && [ "$target" = "$folder\\vormflip.exe" ] ||
+    fail "${place}Vormflip.lnk leads to $(printf '%q' "$target") (the probe ended with $status)"
 done
 send_to="$(log_property install.log SendToFolder)Vormflip.lnk"
 
