@@ -32,8 +32,7 @@ expected="Report Form.dfm: conversie geslaagd.
 -style: conversie niet geslaagd (Bestand niet gevonden).
 Main.txt: conversie geslaagd.
 "
-text=$(probe log "$log"; echo x)
-[ "${text%x}" = "$expected" ] || fail "log text: ${text%x}"
+expect_log "$log" "$expected" "log text"
 cmp -s "$work/Report Form.dfm.txt" "$forms_source/ureport.txt" || fail "Report Form.dfm.txt"
 cmp -s "$work/Main.txt.dfm" "$forms_built/mainform.dfm" || fail "Main.txt.dfm"
 
@@ -72,8 +71,8 @@ sleep 1
 [ -z "$(probe visible Resultaten)" ] || fail "the log window shows before the first restore"
 probe restore "$main"
 log=$(window_named Resultaten)
-[ "$(probe log "$log")" = "$work/Main.txt: conversie geslaagd." ] ||
-  fail "log after the restore: $(probe log "$log")"
+expect_log "$log" "$work/Main.txt: conversie geslaagd.
+" "log after the restore"
 probe close "$main"
 for _ in $(seq 200); do
   [ -z "$(probe visible Resultaten)" ] && break

@@ -52,14 +52,7 @@ b=$(WINEPREFIX=$2 WINEDEBUG=-all winepath -w "$work/Report form.txt")
 expected="$a: conversie geslaagd.
 $b: conversie geslaagd.
 "
-# The log window may show before the dropped files are converted; their lines
-# follow one by one.
-for _ in $(seq 50); do
-  text=$(probe log "$log"; echo x)
-  [ "${text%x}" = "$expected" ] && break
-  sleep 0.1
-done
-[ "${text%x}" = "$expected" ] || fail "log text: ${text%x}"
+expect_log "$log" "$expected" "log text"
 cmp -s "$work/Main.dfm.txt" "$forms_source/mainform.txt" || fail "Main.dfm.txt"
 cmp -s "$work/Report form.txt.dfm" "$forms_built/ureport.dfm" || fail "Report form.txt.dfm"
 

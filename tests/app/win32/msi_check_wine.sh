@@ -264,10 +264,9 @@ a=$(windows_path "$work/Main form.dfm")
 b=$(windows_path "$work/Report.dfm")
 probe run "$command \"$a\" $b" || fail "cannot start $command"
 log=$(window_named Resultaten)
-text=$(probe log "$log"; echo x)
-[ "${text%x}" = "$a: conversie geslaagd.
+expect_log "$log" "$a: conversie geslaagd.
 $b: conversie geslaagd.
-" ] || fail "log after the verb: ${text%x}"
+" "log after the verb"
 cmp -s "$work/Main form.dfm.txt" "$forms_source/mainform.txt" || fail "Main form.dfm.txt"
 cmp -s "$work/Report.dfm.txt" "$forms_source/ureport.txt" || fail "Report.dfm.txt"
 close_program
@@ -281,10 +280,9 @@ b=$(windows_path "$work/Report form.txt")
 target=$(probe shortcut "$send_to" | head -n 1 | tr -d '\r')
 probe run "\"$target\" $a \"$b\"" || fail "cannot start $target"
 log=$(window_named Resultaten)
-text=$(probe log "$log"; echo x)
-[ "${text%x}" = "$a: conversie geslaagd.
+expect_log "$log" "$a: conversie geslaagd.
 $b: conversie geslaagd.
-" ] || fail "log after Send To: ${text%x}"
+" "log after Send To"
 cmp -s "$work/Main.txt.dfm" "$forms_built/mainform.dfm" || fail "Main.txt.dfm"
 cmp -s "$work/Report form.txt.dfm" "$forms_built/ureport.dfm" || fail "Report form.txt.dfm"
 close_program

@@ -25,3 +25,17 @@ probe() {
 window_named() {
   probe window "$1" || fail "no window named '$1'"
 }
+
+# Waits until the log window HWND shows exactly EXPECTED (each line ended by
+# a line feed), for about 5 s and the probe's time: the window may show
+# before the files' lines are in it, and they come one by one as the files
+# are converted. Fails with what it showed last.
+expect_log() {  # HWND EXPECTED WHAT
+  local text
+  for _ in $(seq 50); do
+    text=$(probe log "$1"; echo x)
+    [ "${text%x}" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "$3: ${text%x}"
+}
