@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
+
+#include "app/win32/systemmessage.h"
+#include "formfile/utf16.h"
 
 namespace vormflip {
 namespace {
@@ -15,29 +17,10 @@ int Fail(const std::wstring& what) {
   DWORD written = 0;
   const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
   if (!::WriteConsoleW(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                             nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                          length, nullptr, nullptr);
+    const std::string bytes = formfile::Utf8FromWide(text);
     ::WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }
   return 2;
-}
-
-// The system's words for the last error of this thread, or its number.
-std::wstring LastErrorText() {
-  const DWORD code = ::GetLastError();
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words = length != 0 ? std::wstring(text, length) : std::wstring();
-  if (text != nullptr) ::LocalFree(text);
-  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
-                            words.back() == L' ' || words.back() == L'.'))
-    words.pop_back();
-  return words.empty() ? L"error " + std::to_wstring(code) : words;
 }
 
 }  // namespace
@@ -72,8 +55,11 @@ int RunConsoleLauncher() {
   std::wstring command_line = ::GetCommandLineW();
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process))
-    return Fail(L"cannot start vormflip.exe beside it (" + LastErrorText() + L")");
+                        nullptr, &startup, &process)) {
+    std::wstring reason = SystemMessage(::GetLastError());
+    if (reason.ends_with(L'.')) reason.pop_back();
+    return Fail(L"cannot start vormflip.exe beside it (" + reason + L")");
+  }
   ::CloseHandle(process.hThread);
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 2;
