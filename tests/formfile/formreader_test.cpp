@@ -15,6 +15,7 @@
 #include "corpus.h"
 #include "failure_place.h"
 #include "formfile/formfile.h"
+#include "temp_folder.h"
 
 namespace formfile {
 namespace {
@@ -360,9 +361,10 @@ TEST(FormReader, TheCorpusReadsAsItConverts) {
   for (const char* folder : {"binary", "damaged"}) {
     for (const auto& path : testing_support::CorpusFiles(folder)) {
       SCOPED_TRACE(path.filename().string());
-      TFileStream file(path.string(), TFileStream::Mode::OpenRead);
-      std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-      file.ReadBuffer(bytes.data(), bytes.size());
+      // Read as every test of the corpus reads it: the program's own open of a
+      // file shares it with nobody on Windows, and the other tests read the
+      // same files at the same time.
+      const std::string bytes = testing_support::ReadFile(path.string());
       const Ending converted = Convert(bytes, true);
       if (converted.failure == "EReadError: Invalid name") continue;
       EXPECT_EQ(ReadAll(bytes, true, true), converted);
