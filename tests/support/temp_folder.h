@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,8 +74,11 @@ inline std::vector<std::string> Listing(const std::filesystem::path& folder) {
   return names;
 }
 
+// The bytes of a file; a file that cannot be opened fails the test that asks,
+// not passed on as no bytes.
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(FsPath(path), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -136,8 +136,8 @@ TEST_F(MainFormTest, AnErrorInTheSecondOfThreeCommandLineFiles) {
   MainWindow().Show();
   EXPECT_EQ(Log(), first + ": conversie geslaagd.\r\n");
   EXPECT_EQ(toolkit_.boxes, std::vector<std::string>{"Invalid property value on line 2."});
-  EXPECT_EQ(ReadFile(second + ".dfm"), "");  // created, nothing written
-  EXPECT_FALSE(fs::exists(third + ".txt"));  // never touched
+  EXPECT_FALSE(fs::exists(second + ".dfm"));  // a failed conversion adds no file
+  EXPECT_FALSE(fs::exists(third + ".txt"));   // never touched
   // The window is shown as usual and takes drops.
   EXPECT_TRUE(MainWindow().Visible());
   MainWindow().Drop({third});
